@@ -1,0 +1,75 @@
+// The frame step's cost with a canvas that draws nothing, for a full pool and a typical one.
+#include "fountain/FrameStep.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+class NullCanvas final : public FountainCanvas {
+  public:
+    void DrawAdditive(const TRect& destRect, int32_t patternIndex, int32_t alpha) override {
+        benchmark::DoNotOptimize(destRect);
+        benchmark::DoNotOptimize(patternIndex);
+        benchmark::DoNotOptimize(alpha);
+    }
+    void Present() override {}
+    void Clear() override {}
+};
+
+constexpr uint32_t FrameMilliseconds = 17; // about 60 frames per second
+
+struct Run {
+    std::unique_ptr<FountainState> State = std::make_unique<FountainState>();
+    Settings Values;
+    RandomGenerator Random;
+    NullCanvas Canvas;
+    uint32_t Tick = 1000;
+
+    void Step() {
+        Tick += FrameMilliseconds;
+        FrameStep(*State, Values, Random, Tick, 255, Canvas);
+    }
+};
+
+int64_t LiveCount(const FountainState& state) {
+    int64_t live = 0;
+    for (const TParticle& particle : state.Particles) {
+        live += particle.Alive != 0;
+    }
+    return live;
+}
+
+// Every slot live and none retiring (no shrinking), so every frame draws and moves 8000.
+void BM_FrameStepFullPool(benchmark::State& benchState) {
+    Run run;
+    run.Values.SizeDecay = 0;
+    StartFountain(*run.State, run.Random, 12345, run.Tick);
+    while (LiveCount(*run.State) < ParticleCount) {
+        run.Step();
+    }
+    for (auto _ : benchState) {
+        run.Step();
+    }
+    benchState.counters["live"] = static_cast<double>(LiveCount(*run.State));
+}
+BENCHMARK(BM_FrameStepFullPool)->Unit(benchmark::kMicrosecond);
+
+// Default settings at 60 frames per second and a loud level: the pool settles near 800 live.
+void BM_FrameStepTypicalPool(benchmark::State& benchState) {
+    Run run;
+    StartFountain(*run.State, run.Random, 12345, run.Tick);
+    for (int frame = 0; frame < 2000; ++frame) {
+        run.Step();
+    }
+    for (auto _ : benchState) {
+        run.Step();
+    }
+    benchState.counters["live"] = static_cast<double>(LiveCount(*run.State));
+}
+BENCHMARK(BM_FrameStepTypicalPool)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

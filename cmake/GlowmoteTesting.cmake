@@ -1,0 +1,42 @@
+# Test helpers shared by both build trees.
+#
+# In the win32 tree test programs run through Wine in a private prefix inside the build tree
+# (see wine-run.in); the native tree runs them directly.
+enable_testing()
+
+if(CMAKE_CROSSCOMPILING)
+  set(GLOWMOTE_WINE_RUN ${CMAKE_BINARY_DIR}/wine-run)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.in ${GLOWMOTE_WINE_RUN} @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                  WORLD_READ WORLD_EXECUTE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${GLOWMOTE_WINE_RUN})
+endif()
+
+if(NOT TARGET gtest)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  set(gtest_disable_pthreads ${CMAKE_CROSSCOMPILING} CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  # GoogleTest's own sources are not ours to keep warning-free.
+  foreach(t gtest gtest_main gmock gmock_main)
+    target_compile_options(${t} PRIVATE -w)
+  endforeach()
+  if(CMAKE_CROSSCOMPILING)
+    target_compile_options(gtest PUBLIC -include ${CMAKE_CURRENT_LIST_DIR}/gtest-mingw-shim.h)
+  endif()
+endif()
+
+# glowmote_add_test(NAME source... [LIBS lib...] [LABELS label...])
+# One GoogleTest program, registered with CTest as one test.
+function(glowmote_add_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} gtest gmock gtest_main)
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  if(ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+  if(ARG_TIMEOUT)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  endif()
+endfunction()

@@ -1,0 +1,77 @@
+# Release packaging of the plug-in, included at the end of plugin/CMakeLists.txt (win32 tree):
+# the DLL's version resource, and the `release` target that writes
+# <build>/dist/vis_glowmote-VERSION.zip and <build>/dist/vis_glowmote-VERSION-setup.exe.
+# The version comes from the top-level project() only.
+
+enable_language(RC)
+
+set(GLOWMOTE_DATA_DIR ${PROJECT_SOURCE_DIR}/data
+    CACHE PATH "Folder holding glowmote.txt and glowmote-readme.txt for the release packages")
+
+# The binary version fields want four numbers; missing ones are 0.
+set(version_numbers)
+foreach(part MAJOR MINOR PATCH TWEAK)
+  if("${PROJECT_VERSION_${part}}" STREQUAL "")
+    list(APPEND version_numbers 0)
+  else()
+    list(APPEND version_numbers ${PROJECT_VERSION_${part}})
+  endif()
+endforeach()
+list(JOIN version_numbers "," GLOWMOTE_VERSION_COMMAS)
+list(JOIN version_numbers "." GLOWMOTE_VERSION_DOTTED)
+
+set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
+configure_file(${packaging_dir}/VersionInfo.rc.in ${CMAKE_CURRENT_BINARY_DIR}/VersionInfo.rc @ONLY)
+target_sources(vis_glowmote PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/VersionInfo.rc)
+
+find_program(GLOWMOTE_ZIP zip)
+find_program(GLOWMOTE_MAKENSIS makensis)
+if(NOT GLOWMOTE_ZIP OR NOT GLOWMOTE_MAKENSIS)
+  add_custom_target(release COMMAND ${CMAKE_COMMAND} -E echo "release: needs zip and makensis (Debian packages zip, nsis)"
+                    COMMAND ${CMAKE_COMMAND} -E false)
+  return()
+endif()
+
+set(GLOWMOTE_DIST_DIR ${CMAKE_BINARY_DIR}/dist)
+set(GLOWMOTE_RELEASE_ZIP ${GLOWMOTE_DIST_DIR}/vis_glowmote-${PROJECT_VERSION}.zip)
+set(GLOWMOTE_RELEASE_SETUP ${GLOWMOTE_DIST_DIR}/vis_glowmote-${PROJECT_VERSION}-setup.exe)
+
+# Tests compare the installed files with the ones staged here.
+set(stage ${CMAKE_BINARY_DIR}/release-stage)
+configure_file(${packaging_dir}/README.txt ${stage}/README.txt @ONLY NEWLINE_STYLE CRLF)
+configure_file(${packaging_dir}/LICENSE ${stage}/LICENSE @ONLY NEWLINE_STYLE CRLF)
+set(data_files ${GLOWMOTE_DATA_DIR}/glowmote.txt ${GLOWMOTE_DATA_DIR}/glowmote-readme.txt)
+
+# Users get the DLL without its symbol table (about half the size); the version resource stays.
+set(staged_dll ${stage}/vis_glowmote.dll)
+if(CMAKE_STRIP)
+  set(stage_dll_command ${CMAKE_STRIP} --strip-unneeded -o ${staged_dll} $<TARGET_FILE:vis_glowmote>)
+else()
+  set(stage_dll_command ${CMAKE_COMMAND} -E copy $<TARGET_FILE:vis_glowmote> ${staged_dll})
+endif()
+add_custom_command(OUTPUT ${staged_dll} COMMAND ${stage_dll_command}
+                   DEPENDS vis_glowmote $<TARGET_FILE:vis_glowmote> VERBATIM)
+
+# Flat zip: the user unpacks it straight into the player's Plugins folder.
+add_custom_command(
+  OUTPUT ${GLOWMOTE_RELEASE_ZIP}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${GLOWMOTE_DIST_DIR}
+  COMMAND ${CMAKE_COMMAND} -E rm -f ${GLOWMOTE_RELEASE_ZIP}
+  COMMAND ${GLOWMOTE_ZIP} -q -j -X ${GLOWMOTE_RELEASE_ZIP} ${staged_dll} ${data_files} ${stage}/LICENSE
+          ${stage}/README.txt
+  DEPENDS ${staged_dll} ${data_files} ${stage}/LICENSE ${stage}/README.txt
+  COMMENT "Writing ${GLOWMOTE_RELEASE_ZIP}"
+  VERBATIM)
+
+add_custom_command(
+  OUTPUT ${GLOWMOTE_RELEASE_SETUP}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${GLOWMOTE_DIST_DIR}
+  COMMAND ${GLOWMOTE_MAKENSIS} -V2 -NOCD -DVERSION=${PROJECT_VERSION}
+          -DVERSION_DOTTED=${GLOWMOTE_VERSION_DOTTED} -DPLUGIN_DLL=${staged_dll}
+          -DDATA_DIR=${GLOWMOTE_DATA_DIR} -DOUTFILE=${GLOWMOTE_RELEASE_SETUP}
+          ${packaging_dir}/installer.nsi
+  DEPENDS ${staged_dll} ${data_files} ${packaging_dir}/installer.nsi
+  COMMENT "Writing ${GLOWMOTE_RELEASE_SETUP}"
+  VERBATIM)
+
+add_custom_target(release DEPENDS ${GLOWMOTE_RELEASE_ZIP} ${GLOWMOTE_RELEASE_SETUP})

@@ -1,0 +1,33 @@
+#pragma once
+
+// Internal to the blend: the specialised per-format kernels behind BlendRect.
+
+#include <cstdint>
+
+namespace blend_kernels {
+
+// Source pixels reach the kernels already sampled and expanded: 0x00RRGGBB with 8-bit channels,
+// or KeptPixel where the colour key hides the source (the destination pixel stays as it is).
+inline constexpr uint32_t KeptPixel = 0xFF000000u;
+
+// Adds `source` (width by height, rows `sourceStride` apart) scaled by alpha / 256 (alpha 0 to
+// 256) to the destination, saturating each channel, writing every non-kept pixel anew.
+using RectKernel = void (*)(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
+                            intptr_t sourceStride, int32_t width, int32_t height, uint32_t alpha);
+
+void AddXrgb8888Scalar(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
+                       intptr_t sourceStride, int32_t width, int32_t height, uint32_t alpha);
+void AddRgb888Scalar(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
+                     intptr_t sourceStride, int32_t width, int32_t height, uint32_t alpha);
+void AddRgb565Scalar(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
+                     intptr_t sourceStride, int32_t width, int32_t height, uint32_t alpha);
+void AddRgb555Scalar(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
+                     intptr_t sourceStride, int32_t width, int32_t height, uint32_t alpha);
+// Scalar where SSE2 is not compiled in.
+void AddXrgb8888Sse2(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
+                     intptr_t sourceStride, int32_t width, int32_t height, uint32_t alpha);
+// Run only where the processor has AVX2.
+void AddXrgb8888Avx2(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
+                     intptr_t sourceStride, int32_t width, int32_t height, uint32_t alpha);
+
+} // namespace blend_kernels

@@ -1,0 +1,53 @@
+#include "drawing/win32/DXImageList.h"
+
+TDXImageList::TDXImageList(TDXDraw& dxDraw) : dxDraw_(&dxDraw) {
+    dxDraw.SetEvents(this);
+}
+
+TDXImageList::~TDXImageList() {
+    if (dxDraw_ != nullptr) {
+        dxDraw_->SetEvents(nullptr);
+    }
+}
+
+TPictureCollectionItem& TDXImageList::Add(std::unique_ptr<TPictureCollectionItem> item) {
+    items_.push_back(std::move(item));
+    return *items_.back();
+}
+
+void TDXImageList::DrawAdditive(int32_t index, const TRect& destRect, int32_t patternIndex,
+                                int32_t alpha) {
+    if (dxDraw_ == nullptr || index < 0 || index >= Count()) {
+        return;
+    }
+    TPictureCollectionItem& item = *items_[index];
+    dxDraw_->WithSurface([&](TDirectDrawSurface& surface) {
+        item.DrawAdditive(surface, destRect, patternIndex, alpha);
+    });
+}
+
+void TDXImageList::ObjectsCreated() {
+    for (auto& item : items_) {
+        item->DrawingObjectsCreated(dxDraw_->PatternHost());
+    }
+}
+
+void TDXImageList::SurfacesRestored() {
+    try {
+        for (auto& item : items_) {
+            item->DrawingSurfacesRestored(dxDraw_->PatternHost());
+        }
+    } catch (const EDirectDrawSurfaceError& error) {
+        throw DrawingFailure(error.what());
+    }
+}
+
+void TDXImageList::ObjectsReleasing() {
+    for (auto& item : items_) {
+        item->DrawingObjectsReleasing();
+    }
+}
+
+void TDXImageList::ControlDestroyed() {
+    dxDraw_ = nullptr;
+}

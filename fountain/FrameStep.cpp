@@ -1,0 +1,89 @@
+#include "fountain/FrameStep.h"
+
+#include "fountain/ColorCycle.h"
+#include "fountain/ParticlePool.h"
+
+#include <cfenv>
+
+namespace {
+
+constexpr double MillisecondsPerSecond = 1000;
+constexpr double TickRange = 4294967296.0; // the 32-bit counter wraps here
+constexpr double DriftBound = 10;
+constexpr int32_t LevelSamplingFrames = 7;
+
+void AdvanceClock(FountainState& state, uint32_t tick) {
+    const double now = tick;
+    double elapsed = now - state.LastTick;
+    // The counter wrapped since the last frame: the true elapsed time is the unsigned difference.
+    if (elapsed < 0) {
+        elapsed = elapsed + TickRange;
+    }
+    state.FrameTime = elapsed / MillisecondsPerSecond * TimeScale;
+    state.LastTick = now;
+}
+
+// Drift is never clamped: it overshoots the bound for one frame, then runs back.
+void SwayDrift(Settings& settings, double frameTime) {
+    settings.Drift = settings.Drift + settings.DriftRate * frameTime;
+    if (settings.Drift < -DriftBound && settings.DriftRate < 0) {
+        settings.DriftRate = -settings.DriftRate;
+    }
+    if (settings.Drift > DriftBound && settings.DriftRate > 0) {
+        settings.DriftRate = -settings.DriftRate;
+    }
+}
+
+// Seven frames fold one sample each into the average; the eighth latches it and reads nothing.
+void FollowLevel(FountainState& state, uint8_t levelSample) {
+    if (state.LevelFrameCount >= LevelSamplingFrames) {
+        state.LevelFrameCount = 0;
+        state.LevelLatched = state.LevelAverage;
+    } else {
+        state.LevelAverage = (levelSample + state.LevelAverage) / 2;
+        state.LevelFrameCount = state.LevelFrameCount + 1;
+    }
+}
+
+// The host may have changed the rounding mode; a run must not depend on it, and Round relies on
+// rounding to nearest.
+class NearestRounding {
+  public:
+    NearestRounding() : hostMode_(std::fegetround()) {
+        if (hostMode_ != FE_TONEAREST) {
+            std::fesetround(FE_TONEAREST);
+        }
+    }
+    ~NearestRounding() {
+        if (hostMode_ != FE_TONEAREST) {
+            std::fesetround(hostMode_);
+        }
+    }
+    NearestRounding(const NearestRounding&) = delete;
+    NearestRounding& operator=(const NearestRounding&) = delete;
+
+  private:
+    int hostMode_;
+};
+
+} // namespace
+
+void StartFountain(FountainState& state, RandomGenerator& random, uint32_t seed, uint32_t tick) {
+    random.Seed(seed);
+    PickFirstColors(state, random);
+    state.LastTick = tick;
+}
+
+void FrameStep(FountainState& state, Settings& settings, RandomGenerator& random, uint32_t tick,
+               uint8_t levelSample, FountainCanvas& canvas) {
+    const NearestRounding rounding;
+    AdvanceClock(state, tick);
+    SwayDrift(settings, state.FrameTime);
+    RepickTargetIfReached(state, random);
+    state.SpawnBudget = SpawnPerFrame;
+    FollowLevel(state, levelSample);
+    WalkPool(state, settings, random, canvas);
+    canvas.Present();
+    canvas.Clear();
+    ApproachTargetColor(state, settings);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "drawing/win32/DXDraw.h"
+#include "drawing/win32/DXImageList.h"
+#include "fountain/FountainCanvas.h"
+
+#include <windows.h>
+
+#include <memory>
+
+// The fountain window: an unowned tool window whose client area is the drawing control.
+class TPlugDialog {
+  public:
+    static TPlugDialog* Create(); // hidden; nullptr if the window cannot be made
+    void Show();                  // the first show creates the drawing objects
+    void Close();                 // hides the window
+    ~TPlugDialog();               // destroys the window and every drawing object
+    FountainCanvas& Canvas();     // the drawing surface: draw, present, clear
+
+    HWND Handle() const { return window_; }
+    TDXDraw& DrawControl() { return *DXDraw1; }
+    TDXImageList& ImageList() { return *DXImageList1; }
+
+  private:
+    class DrawingCanvas : public FountainCanvas {
+      public:
+        explicit DrawingCanvas(TPlugDialog& dialog) : dialog_(dialog) {}
+        void DrawAdditive(const TRect& destRect, int32_t patternIndex, int32_t alpha) override;
+        void Present() override;
+        void Clear() override;
+
+      private:
+        TPlugDialog& dialog_;
+    };
+
+    TPlugDialog() = default;
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM w, LPARAM l);
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM w, LPARAM l);
+    void InitializeDrawing();
+
+    HWND window_ = nullptr;
+    std::unique_ptr<TDXDraw> DXDraw1;
+    std::unique_ptr<TDXImageList> DXImageList1;
+    bool shown_ = false;
+    DrawingCanvas canvas_{*this};
+};
+
+void UnregisterPlugDialogClass();
+
+// The client size for the system's text height of the window's font: 400 by 300 at the design's
+// 13, in proportion otherwise.
+SIZE PlugDialogClientSize(int textHeight);
+
+// The error box's text: a full stop is added when the last character sorts after '.'.
+std::wstring ErrorBoxText(const std::string& text);

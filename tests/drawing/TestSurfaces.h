@@ -1,0 +1,51 @@
+#pragma once
+
+#include "drawing/BlendRect.h"
+#include "drawing/SurfaceView.h"
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+// Pixel memory with guard bytes around it and a pitch wider than the rows, so that a blend that
+// strays outside its surface shows in the bytes it should not have touched.
+struct GuardedSurface {
+    static constexpr int32_t Margin = 64;
+
+    std::vector<uint8_t> Bytes;
+    SurfaceView View;
+
+    GuardedSurface(int32_t width, int32_t height, int32_t bitCount, uint32_t redMask,
+                   uint32_t greenMask, uint32_t blueMask, bool palette = false) {
+        const int32_t pitch = width * (bitCount / 8) + 12;
+        Bytes.assign(static_cast<size_t>(pitch) * height + 2 * Margin, 0xA5);
+        View = palette ? MakePaletteView(Bytes.data() + Margin, width, height, pitch)
+                       : MakeDirectView(Bytes.data() + Margin, width, height, pitch, bitCount,
+                                        redMask, greenMask, blueMask);
+    }
+    GuardedSurface(const GuardedSurface& other) : Bytes(other.Bytes), View(other.View) {
+        View.Pixels = Bytes.data() + Margin;
+    }
+    GuardedSurface& operator=(const GuardedSurface&) = delete;
+    // Its address may come back for the next surface: no pre-scaled copy may outlive it.
+    ~GuardedSurface() { InvalidateBlendCache(); }
+
+    void Randomize(std::mt19937& random, int32_t blackPercent) {
+        for (int32_t y = 0; y < View.Height; ++y) {
+            for (int32_t x = 0; x < View.Width; ++x) {
+                const bool black = static_cast<int32_t>(random() % 100) < blackPercent;
+                WritePixel(View, x, y, black ? 0 : static_cast<uint32_t>(random()));
+            }
+        }
+    }
+    uint32_t At(int32_t x, int32_t y) const { return ReadPixel(View, x, y); }
+    void Set(int32_t x, int32_t y, uint32_t pixel) { WritePixel(View, x, y, pixel); }
+    void Fill(uint32_t pixel) {
+        for (int32_t y = 0; y < View.Height; ++y) {
+            for (int32_t x = 0; x < View.Width; ++x) {
+                Set(x, y, pixel);
+            }
+        }
+    }
+};

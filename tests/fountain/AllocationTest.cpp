@@ -1,0 +1,82 @@
+// The frame step must not allocate: this program counts every operator new while it runs.
+#include "fountain/FrameStep.h"
+#include "tests/fountain/FountainDigest.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+namespace {
+std::atomic<long> AllocationCount{0};
+
+// Out of line, so that g++ does not see a pointer from operator new reach free() and warn.
+[[gnu::noinline]] void Release(void* memory) noexcept {
+    std::free(memory);
+}
+} // namespace
+
+void* operator new(std::size_t size) {
+    ++AllocationCount;
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+        return memory;
+    }
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    ++AllocationCount;
+    return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+    return operator new(size, tag);
+}
+void operator delete(void* memory) noexcept {
+    Release(memory);
+}
+void operator delete[](void* memory) noexcept {
+    Release(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+    Release(memory);
+}
+void operator delete[](void* memory, std::size_t) noexcept {
+    Release(memory);
+}
+
+namespace {
+
+TEST(FrameStepAllocation, CountingWorks) {
+    const long before = AllocationCount;
+    auto probe = std::make_unique<int>(1);
+    EXPECT_EQ(AllocationCount - before, 1);
+}
+
+TEST(FrameStepAllocation, NoFrameAllocatesAnything) {
+    auto state = std::make_unique<FountainState>();
+    Settings values;
+    values.SpriteStyle = 3;
+    RandomGenerator random;
+    DigestCanvas canvas;
+    uint32_t tick = 4294960000u; // crosses the counter's wrap
+    StartFountain(*state, random, 31337, tick);
+
+    const long before = AllocationCount;
+    for (int frame = 0; frame < 3000; ++frame) {
+        tick += frame % 40;
+        FrameStep(*state, values, random, tick, static_cast<uint8_t>(255 - frame % 256), canvas);
+    }
+    EXPECT_EQ(AllocationCount - before, 0);
+
+    int live = 0;
+    for (const TParticle& particle : state->Particles) {
+        live += particle.Alive != 0;
+    }
+    EXPECT_GT(live, 100); // the frames did real work: launches, draws, retirements
+}
+
+} // namespace

@@ -1,0 +1,294 @@
+#include "tools/render/Explain.h"
+#include "tools/render/RenderAudio.h"
+#include "tools/render/RenderOptions.h"
+#include "tools/render/SettingsFile.h"
+
+#include "fountain/SettingsFailure.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// A file of the test's own in the temporary directory, removed again at the end.
+class TempFile {
+  public:
+    explicit TempFile(const std::string& contents) {
+        static int counter = 0;
+        path_ = (std::filesystem::temp_directory_path() /
+                 ("glowmote-render-test-" + std::to_string(++counter) + ".txt"))
+                    .string();
+        std::ofstream(path_, std::ios::binary) << contents;
+    }
+    ~TempFile() { std::filesystem::remove(path_); }
+    const std::string& Path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+RenderOptions Parse(const std::vector<std::string>& args) {
+    RenderOptions options;
+    std::string error;
+    EXPECT_TRUE(ParseRenderOptions(args, options, error)) << error;
+    return options;
+}
+
+TEST(RenderOptions, ReadsEveryOptionInBothSpellings) {
+    const RenderOptions options =
+        Parse({"--wav",      "a.wav",  "--fps=30", "--frames", "90",        "--seed=4294967295",
+               "--settings", "s.txt",  "--format", "rgb565",   "--out=dir", "--every",
+               "3",          "--gif",  "a.gif",    "--sheet",  "s.bmp",     "--trace",
+               "t.jsonl",    "--quiet"});
+    EXPECT_EQ(options.WavPath, "a.wav");
+    EXPECT_EQ(options.Fps, 30);
+    EXPECT_EQ(options.Frames, 90);
+    EXPECT_EQ(options.Seed, 4294967295u);
+    EXPECT_EQ(options.SettingsPath, "s.txt");
+    EXPECT_EQ(options.Format, PixelFormat::Rgb565);
+    EXPECT_EQ(options.OutDir, "dir");
+    EXPECT_EQ(options.Every, 3);
+    EXPECT_EQ(options.GifPath, "a.gif");
+    EXPECT_EQ(options.SheetPath, "s.bmp");
+    EXPECT_EQ(options.TracePath, "t.jsonl");
+    EXPECT_TRUE(options.Quiet);
+    EXPECT_TRUE(options.WantsRun());
+
+    const RenderOptions defaults = Parse({});
+    EXPECT_EQ(defaults.Fps, 60);
+    EXPECT_EQ(defaults.Seed, 1u);
+    EXPECT_EQ(defaults.Format, PixelFormat::Xrgb8888);
+    EXPECT_FALSE(defaults.Frames || defaults.Seconds);
+    EXPECT_FALSE(Parse({"--sheet", "s.bmp"}).WantsRun());
+    EXPECT_EQ(Parse({"--format", "pal8"}).Format, PixelFormat::Pal8);
+}
+
+TEST(RenderOptions, RefusesWhatItCannotUse) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bogus"},
+        {"--frames"},
+        {"--frames", "-1"},
+        {"--frames", "12x"},
+        {"--fps", "0"},
+        {"--fps", "100001"},
+        {"--seed", "4294967296"},
+        {"--seed", "-1"},
+        {"--every", "0"},
+        {"--format", "rgb444"},
+        {"--seconds", "nan"},
+        {"--seconds", "-1"},
+        {"--frames", "10", "--seconds", "1"},
+        {"--out="},
+        // Ticks beyond the 32-bit millisecond counter.
+        {"--fps", "1", "--frames", "4294968"},
+        {"wav"},
+    };
+    for (const auto& args : cases) {
+        RenderOptions options;
+        std::string error;
+        EXPECT_FALSE(ParseRenderOptions(args, options, error)) << args[0];
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(error.find('\n'), std::string::npos);
+    }
+    // The last frame whose tick fits.
+    EXPECT_EQ(Parse({"--fps", "1", "--frames", "4294967"}).Frames, 4294967);
+}
+
+TEST(RenderTime, TicksAndFrameCounts) {
+    struct Case {
+        int64_t Frame;
+        int32_t Fps;
+        int64_t Tick;
+    };
+    for (const Case& c : {Case{1, 60, 16}, Case{2, 60, 33}, Case{3, 60, 50}, Case{60, 60, 1000},
+                          Case{1, 7, 142}, Case{7, 7, 1000}, Case{5, 3000, 1}}) {
+        EXPECT_EQ(FrameTick(c.Frame, c.Fps), c.Tick) << c.Frame << " at " << c.Fps;
+    }
+
+    RenderOptions options;
+    options.Fps = 10;
+    options.Seconds = 0.7;
+    EXPECT_EQ(RunFrameCount(options, 0, 44100), 7);
+    options.Seconds.reset();
+    options.Frames = 5;
+    EXPECT_EQ(RunFrameCount(options, 0, 44100), 5);
+    // By default, every frame whose sample still lies in the audio: 1000 samples at 1000 Hz end
+    // before tick 1000, frame 10 at 10 frames per second.
+    options.Frames.reset();
+    EXPECT_EQ(RunFrameCount(options, 1000, 1000), 9);
+    EXPECT_EQ(RunFrameCount(options, 1001, 1000), 10);
+    EXPECT_LE(FrameTick(MaxRunFrames(1), 1), 4294967295);
+    EXPECT_GT(FrameTick(MaxRunFrames(1) + 1, 1), 4294967295);
+    EXPECT_GT(FrameTick(MaxRunFrames(60) + 1, 60), 4294967295);
+}
+
+TEST(RenderAudio, LevelIsTheHighByteOfChannelZeroAtTheTicksSample) {
+    Audio audio;
+    audio.SampleRate = 44100;
+    audio.Channels = 2;
+    audio.Samples.assign(2 * 1000, 0);
+    audio.Samples[2 * 705] = 0x1234;     // tick 16: floor(16 × 44.1) = 705
+    audio.Samples[2 * 705 + 1] = 0x7F00; // channel 1 is never read
+    audio.Samples[2 * 44] = -256;        // tick 1; a negative sample's high byte
+    audio.Samples[2 * 970] = 0x01FF;     // tick 22: 970.2
+    EXPECT_EQ(LevelSampleAtTick(audio, 16), 0x12);
+    EXPECT_EQ(LevelSampleAtTick(audio, 1), 0xFF);
+    EXPECT_EQ(LevelSampleAtTick(audio, 22), 0x01);
+    EXPECT_EQ(LevelSampleAtTick(audio, 23), 0); // 1014.3: past the end
+}
+
+TEST(RenderAudio, ReadsAWavFileAndRefusesOthers) {
+    // 16-bit mono PCM at 8000 Hz: samples 0x4000, -0x4000, 0x7FFF.
+    const std::string wav = std::string("RIFF\x2a\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0"
+                                        "\x80\x3e\0\0\x02\0\x10\0data\x06\0\0\0"
+                                        "\x00\x40\x00\xc0\xff\x7f",
+                                        50);
+    const TempFile file(wav);
+    Audio audio;
+    std::string error;
+    ASSERT_TRUE(LoadRenderAudio(file.Path(), audio, error)) << error;
+    EXPECT_EQ(audio.SampleRate, 8000);
+    ASSERT_EQ(audio.FrameCount(), 3u);
+    EXPECT_EQ(LevelSampleAtTick(audio, 0), 0x40);
+
+    const TempFile text("not audio");
+    EXPECT_FALSE(LoadRenderAudio(text.Path(), audio, error));
+    EXPECT_THAT(error, HasSubstr(text.Path()));
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+
+    ASSERT_TRUE(LoadRenderAudio("", audio, error));
+    EXPECT_EQ(audio.SampleRate, 44100); // the built-in tune
+    EXPECT_GT(audio.FrameCount(), 44100u);
+}
+
+TEST(SettingsFile, FailsWithThePluginsCodesAndMessages) {
+    Settings settings;
+    settings.Gravity = 9;
+    uint32_t code = 0;
+    const std::string missing =
+        (std::filesystem::temp_directory_path() / "glowmote-render-none.txt").string();
+    EXPECT_FALSE(ReadSettingsFile(missing, settings, nullptr, code));
+    EXPECT_EQ(code, 2u);
+    EXPECT_EQ(SettingsFailureMessage(code), "File not found");
+
+    const std::string noDirectory =
+        (std::filesystem::temp_directory_path() / "glowmote-render-none" / "glowmote.txt").string();
+    EXPECT_FALSE(ReadSettingsFile(noDirectory, settings, nullptr, code));
+    EXPECT_EQ(code, 3u);
+    EXPECT_EQ(SettingsFailureMessage(code), "Invalid filename");
+
+    EXPECT_FALSE(
+        ReadSettingsFile(std::filesystem::temp_directory_path().string(), settings, nullptr, code));
+    EXPECT_EQ(code, 5u);
+    EXPECT_EQ(settings.Gravity, 9); // nothing stored
+}
+
+TEST(SettingsFile, ReadsLinesAcrossTheReadingsPieces) {
+    // A first line longer than one read, so that its remark and the next lines span pieces.
+    const TempFile file("0.5 " + std::string(200000, 'r') + "\r\n2\r\n1.25\n3\n-1\n0.5\n3");
+    Settings settings;
+    uint32_t code = 0;
+    ASSERT_TRUE(ReadSettingsFile(file.Path(), settings, nullptr, code));
+    EXPECT_EQ(settings.Gravity, 0.5);
+    EXPECT_EQ(settings.SizeDecay, 2);
+    EXPECT_EQ(settings.BounceDivisor, 1.25);
+    EXPECT_EQ(settings.ColorSpeed, 3);
+    EXPECT_EQ(settings.Drift, -1);
+    EXPECT_EQ(settings.DriftRate, 0.5);
+    EXPECT_EQ(settings.SpriteStyle, 3);
+}
+
+std::string Explain(const std::string& contents) {
+    const TempFile file(contents);
+    Settings settings;
+    SettingsLineDetails details;
+    uint32_t code = 0;
+    EXPECT_TRUE(ReadSettingsFile(file.Path(), settings, &details, code));
+    return ExplainSettings(details);
+}
+
+// The line of the explanation that starts with `prefix`, and any warnings under it.
+std::string ExplainedLine(const std::string& explanation, const std::string& prefix) {
+    const size_t start = explanation.find(prefix);
+    if (start == std::string::npos) {
+        return "";
+    }
+    const size_t end = explanation.find("\nline ", start);
+    return explanation.substr(start, end == std::string::npos ? end : end - start);
+}
+
+TEST(ExplainSettings, GivesTheWorkedValues) {
+    struct Case {
+        std::string Text;
+        std::string Shown;
+    };
+    const Case reals[] = {
+        {"0.25", "\"0.25\" gives 0.25 (well-formed)"},
+        {"-1.5e-1", "\"-1.5e-1\" gives -0.15 (well-formed)"},
+        {".5", "\".5\" gives 0.5 (well-formed)"},
+        {"7", "\"7\" gives 7 (well-formed)"},
+        {"", "\"\" gives 0 (empty)"},
+        {"1.5x", "\"1.5x\" gives 15 (malformed)"},
+        {"-0.25;", "\"-0.25;\" gives 25 (malformed)"},
+        {"1,5", "\"1,5\" gives 1 (malformed)"},
+        {"2.5e", "\"2.5e\" gives 25 (malformed)"},
+        {"0.2\tgravity", "\"0.2\\tgravity\" gives 2 (malformed)"},
+        {"abc", "\"abc\" gives 0 (malformed)"},
+    };
+    for (const Case& c : reals) {
+        EXPECT_THAT(Explain(c.Text + " remark\n"), HasSubstr("line 1 (Gravity): " + c.Shown));
+    }
+    const Case integers[] = {
+        {"3", "\"3\" gives 3 (well-formed)"},
+        {"+3", "\"+3\" gives 3 (well-formed)"},
+        {"$2", "\"$2\" gives 2 (well-formed)"},
+        {"x2", "\"x2\" gives 2 (well-formed)"},
+        {"0X2", "\"0X2\" gives 2 (well-formed)"},
+        {"-1", "\"-1\" gives -1 (well-formed)"},
+        {"2.0", "\"2.0\" gives 2 (malformed)"},
+        {"-1x", "\"-1x\" gives 1 (malformed)"},
+        {"", "\"\" gives 0 (empty)"},
+    };
+    for (const Case& c : integers) {
+        EXPECT_THAT(Explain("1\n1\n1\n1\n1\n1\n" + c.Text),
+                    HasSubstr("line 7 (SpriteStyle): " + c.Shown));
+    }
+}
+
+TEST(ExplainSettings, WarnsWhereAValueMakesTheFountainMisbehave) {
+    const std::string bad = Explain("0.2\tgravity\n1,5 decay\n\n-1\n0\n0.1\n5\n");
+    EXPECT_THAT(ExplainedLine(bad, "line 1"), HasSubstr("warning: a tab spoiled the value"));
+    EXPECT_THAT(ExplainedLine(bad, "line 2"), HasSubstr("warning: a decimal comma spoiled"));
+    EXPECT_THAT(ExplainedLine(bad, "line 3"), HasSubstr("warning: BounceDivisor 0"));
+    EXPECT_THAT(ExplainedLine(bad, "line 4"), HasSubstr("warning: ColorSpeed below 0"));
+    EXPECT_THAT(ExplainedLine(bad, "line 7"),
+                HasSubstr("warning: SpriteStyle outside 0 to 3 gives invisible particles"));
+
+    for (const std::string decay : {"0", "-0.5"}) {
+        EXPECT_THAT(ExplainedLine(Explain("0.2\n" + decay + "\n"), "line 2"),
+                    HasSubstr("warning: SizeDecay of 0 or below keeps particles alive forever"));
+    }
+
+    const std::string good = Explain("0.2 gravity\r\n1.5\r\n1.4\r\n1.0\r\n0.0\r\n0.1\r\n3\r\n");
+    EXPECT_THAT(good, Not(HasSubstr("warning")));
+    EXPECT_THAT(good, HasSubstr("line 7 (SpriteStyle): \"3\" gives 3 (well-formed)"));
+}
+
+TEST(ExplainSettings, ShowsStrayBytesAndCutsLongTexts) {
+    const std::string explained = Explain("\xEF\xBB\xBF"
+                                          "0.2\n" +
+                                          std::string(100, '9') + "\n");
+    EXPECT_THAT(explained,
+                HasSubstr("line 1 (Gravity): \"\\xEF\\xBB\\xBF0.2\" gives 0 (malformed)"));
+    EXPECT_THAT(explained, HasSubstr(std::string(64, '9') + "...\" (100 characters) gives 1e+100"));
+}
+
+} // namespace

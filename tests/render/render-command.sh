@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# render-command.sh RENDER: runs glowmote-render as a user does and checks what it writes.
+set -uo pipefail
+render=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# The same options twice give the same bytes, in every output.
+for run in a b; do
+  "$render" --frames 45 --every 15 --out "$run" --trace "$run.jsonl" --gif "$run.gif" --seed 3 \
+    --format rgb565 --quiet || fail "run $run exited $?"
+done
+[ "$(ls a)" = "$(printf 'frame-00015.png\nframe-00030.png\nframe-00045.png')" ] ||
+  fail "frame files: $(ls a | tr '\n' ' ')"
+for f in a/* a.jsonl a.gif; do
+  cmp -s "$f" "b${f#a}" || fail "$f differs between two identical runs"
+done
+[ "$(wc -l < a.jsonl)" -eq 45 ] || fail "trace has $(wc -l < a.jsonl) lines, not 45"
+head -c 6 a.gif | grep -q GIF89a || fail "no GIF89a header"
+"$render" --frames 45 --trace seed4.jsonl --seed 4 --format rgb565 --quiet
+cmp -s a.jsonl seed4.jsonl && fail "another seed gives the same trace"
+
+# The run's length follows the audio by default: 8 s of built-in tune at 10 frames per second.
+"$render" --fps 10 --trace tune.jsonl || fail "default run exited $?"
+[ "$(wc -l < tune.jsonl)" -eq 79 ] || fail "default run has $(wc -l < tune.jsonl) frames"
+
+# A WAV file as the music: a constant level of 0x40 for half a second, then past its end 0.
+python3 - <<'PY'
+import struct, wave
+with wave.open("level.wav", "wb") as w:
+    w.setnchannels(2); w.setsampwidth(2); w.setframerate(8000)
+    w.writeframes(struct.pack("<hh", 0x4000, -0x8000) * 4000)
+PY
+"$render" --wav level.wav --frames 60 --fps 60 --trace wav.jsonl --quiet || fail "--wav exited $?"
+grep -q '"frame":1,.*"level_sample":64,' wav.jsonl || fail "frame 1 does not read 64 from the WAV"
+grep -q '"frame":31,.*"level_sample":0,' wav.jsonl || fail "past the end of the WAV is not 0"
+
+# The sheet alone: the 60 by 60 24-bit bitmap, and no run.
+"$render" --sheet sheet.bmp || fail "--sheet exited $?"
+[ "$(stat -c %s sheet.bmp)" -eq 10854 ] || fail "sheet.bmp is $(stat -c %s sheet.bmp) bytes"
+[ "$(head -c 2 sheet.bmp)" = BM ] || fail "sheet.bmp is no bitmap"
+
+# Explaining a settings file.
+printf '0.25 gravity\n-1.5e-1\n.5\n7\n\n1.5x\n-1x\n' > worked.txt
+"$render" --explain-settings worked.txt > explained.txt || fail "--explain-settings exited $?"
+for expected in 'line 1 (Gravity): "0.25" gives 0.25 (well-formed)' \
+                'line 2 (SizeDecay): "-1.5e-1" gives -0.15 (well-formed)' \
+                'line 3 (BounceDivisor): ".5" gives 0.5 (well-formed)' \
+                'line 5 (Drift): "" gives 0 (empty)' \
+                'line 6 (DriftRate): "1.5x" gives 15 (malformed)' \
+                'line 7 (SpriteStyle): "-1x" gives 1 (malformed)' \
+                '  warning: SizeDecay of 0 or below keeps particles alive forever'; do
+  grep -qxF -- "$expected" explained.txt || grep -qF -- "$expected" explained.txt ||
+    fail "explanation lacks: $expected"
+done
+
+# Errors: a non-zero exit and one line on stderr.
+expect_error() {
+  local code=$1 text=$2; shift 2
+  "$render" "$@" > out.txt 2> err.txt
+  local got=$?
+  [ "$got" -eq "$code" ] || fail "$* exited $got, not $code"
+  [ "$(wc -l < err.txt)" -eq 1 ] || fail "$* printed $(wc -l < err.txt) error lines"
+  grep -qF -- "$text" err.txt || fail "$*: '$(cat err.txt)' lacks '$text'"
+}
+touch afile
+expect_error 2 "unknown option --bogus" --bogus
+expect_error 2 "--every '0' is not valid" --every 0
+expect_error 1 "cannot read audio level.txt" --wav level.txt --frames 1 --trace t.jsonl
+echo "not audio" > noise.wav
+expect_error 1 "cannot read audio noise.wav" --wav noise.wav --frames 1 --trace t.jsonl
+expect_error 1 "cannot make directory afile/frames" --out afile/frames --frames 1
+expect_error 1 "cannot write ." --trace . --frames 1
+expect_error 1 "cannot write afile/x.bmp" --sheet afile/x.bmp
+expect_error 1 "cannot write afile/x.gif" --gif afile/x.gif --frames 1
+expect_error 1 "missing.txt: File not found" --settings missing.txt --frames 1 --trace t.jsonl
+expect_error 1 "missing.txt: File not found" --explain-settings missing.txt
+expect_error 1 "nodir/glowmote.txt: Invalid filename" --explain-settings nodir/glowmote.txt
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all checks passed"

@@ -1,0 +1,58 @@
+#include "tools/render/Progress.h"
+
+#ifdef _WIN32
+#include <io.h>
+#define GLOWMOTE_ISATTY _isatty
+#define GLOWMOTE_FILENO _fileno
+#else
+#include <unistd.h>
+#define GLOWMOTE_ISATTY isatty
+#define GLOWMOTE_FILENO fileno
+#endif
+
+namespace {
+
+constexpr std::chrono::seconds QuietStart{2};
+constexpr std::chrono::milliseconds TerminalInterval{250};
+constexpr std::chrono::seconds LogInterval{5};
+
+} // namespace
+
+Progress::Progress(bool enabled, int64_t totalFrames, std::FILE* stream)
+    : enabled_(enabled && totalFrames > 0), total_(totalFrames), stream_(stream),
+      terminal_(GLOWMOTE_ISATTY(GLOWMOTE_FILENO(stream)) != 0), start_(Clock::now()),
+      lastShown_(start_) {}
+
+void Progress::Update(int64_t framesDone) {
+    if (!enabled_) {
+        return;
+    }
+    const Clock::time_point now = Clock::now();
+    if (now - start_ < QuietStart ||
+        (shown_ && now - lastShown_ < (terminal_ ? TerminalInterval : LogInterval))) {
+        return;
+    }
+    Show(framesDone, now);
+}
+
+void Progress::Show(int64_t framesDone, Clock::time_point now) {
+    const double seconds = std::chrono::duration<double>(now - start_).count();
+    std::fprintf(stream_, "%sglowmote-render: frame %lld of %lld (%d%%), %.0f frames/s%s",
+                 terminal_ ? "\r" : "", static_cast<long long>(framesDone),
+                 static_cast<long long>(total_), static_cast<int>(framesDone * 100 / total_),
+                 framesDone / seconds, terminal_ ? "" : "\n");
+    std::fflush(stream_);
+    shown_ = true;
+    lastShown_ = now;
+}
+
+void Progress::Finish(int64_t framesDone) {
+    if (!shown_) {
+        return;
+    }
+    Show(framesDone, Clock::now());
+    if (terminal_) {
+        std::fputc('\n', stream_);
+    }
+    shown_ = false;
+}

@@ -1,0 +1,228 @@
+#include "tools/render/RenderOptions.h"
+
+#include <charconv>
+#include <cmath>
+#include <functional>
+
+namespace {
+
+constexpr int32_t MaxFps = 100000;
+constexpr double TickRange = 4294967296.0; // the millisecond counter is 32 bits wide
+
+template <class Number> bool ParseNumber(std::string_view text, Number& value) {
+    const char* end = text.data() + text.size();
+    const auto [stop, failure] = std::from_chars(text.data(), end, value);
+    return failure == std::errc{} && stop == end && !text.empty();
+}
+
+bool ParseFormat(std::string_view text, PixelFormat& format) {
+    for (const PixelFormat candidate :
+         {PixelFormat::Xrgb8888, PixelFormat::Rgb888, PixelFormat::Rgb565, PixelFormat::Rgb555,
+          PixelFormat::Pal8}) {
+        if (text == PixelFormatName(candidate)) {
+            format = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::string_view PixelFormatName(PixelFormat format) {
+    switch (format) {
+    case PixelFormat::Xrgb8888:
+        return "xrgb8888";
+    case PixelFormat::Rgb888:
+        return "rgb888";
+    case PixelFormat::Rgb565:
+        return "rgb565";
+    case PixelFormat::Rgb555:
+        return "rgb555";
+    case PixelFormat::Pal8:
+        break;
+    }
+    return "pal8";
+}
+
+int64_t FrameTick(int64_t frame, int32_t fps) {
+    return frame * 1000 / fps;
+}
+
+int64_t MaxRunFrames(int32_t fps) {
+    const int64_t ticks = int64_t{1} << 32;
+    return (ticks * fps + 999) / 1000 - 1;
+}
+
+int64_t RunFrameCount(const RenderOptions& options, int64_t audioFrames, int32_t sampleRate) {
+    if (options.Frames) {
+        return *options.Frames;
+    }
+    if (options.Seconds) {
+        // The tolerance keeps a product such as 0.7 × 10 from falling just short of 7.
+        return static_cast<int64_t>(std::floor(*options.Seconds * options.Fps + 1e-9));
+    }
+    int64_t frames = 0;
+    while (frames < MaxRunFrames(options.Fps) &&
+           FrameTick(frames + 1, options.Fps) * sampleRate / 1000 < audioFrames) {
+        ++frames;
+    }
+    return frames;
+}
+
+bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& options,
+                        std::string& error) {
+    using Setter = std::function<bool(std::string_view)>;
+    const auto text = [](std::string& target) -> Setter {
+        return [&target](std::string_view v) {
+            target = v;
+            return !v.empty();
+        };
+    };
+    struct Valued {
+        std::string_view Name;
+        Setter Set;
+        std::string_view Expected;
+    };
+    const Valued valued[] = {
+        {"--wav", text(options.WavPath), "a file"},
+        {"--fps",
+         [&](std::string_view v) {
+             return ParseNumber(v, options.Fps) && options.Fps >= 1 && options.Fps <= MaxFps;
+         },
+         "a whole number from 1 to 100000"},
+        {"--frames",
+         [&](std::string_view v) {
+             int64_t frames = 0;
+             return ParseNumber(v, frames) && frames >= 0 && (options.Frames = frames, true);
+         },
+         "a whole number, 0 or more"},
+        {"--seconds",
+         [&](std::string_view v) {
+             double seconds = 0;
+             return ParseNumber(v, seconds) && std::isfinite(seconds) && seconds >= 0 &&
+                    seconds < TickRange / 1000 && (options.Seconds = seconds, true);
+         },
+         "a number of seconds, 0 or more"},
+        {"--seed", [&](std::string_view v) { return ParseNumber(v, options.Seed); },
+         "a whole number from 0 to 4294967295"},
+        {"--settings", text(options.SettingsPath), "a file"},
+        {"--format", [&](std::string_view v) { return ParseFormat(v, options.Format); },
+         "one of xrgb8888, rgb888, rgb565, rgb555, pal8"},
+        {"--out", text(options.OutDir), "a directory"},
+        {"--every",
+         [&](std::string_view v) { return ParseNumber(v, options.Every) && options.Every >= 1; },
+         "a whole number, 1 or more"},
+        {"--gif", text(options.GifPath), "a file"},
+        {"--sheet", text(options.SheetPath), "a file"},
+        {"--trace", text(options.TracePath), "a file"},
+        {"--explain-settings", text(options.ExplainPath), "a file"},
+    };
+
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            options.Help = true;
+            continue;
+        }
+        if (arg == "--quiet" || arg == "-q") {
+            options.Quiet = true;
+            continue;
+        }
+        const size_t equals = arg.find('=');
+        const std::string_view name = arg.substr(0, equals);
+        const Valued* option = nullptr;
+        for (const Valued& candidate : valued) {
+            if (candidate.Name == name) {
+                option = &candidate;
+            }
+        }
+        if (option == nullptr) {
+            error = "unknown option " + std::string(arg);
+            return false;
+        }
+        std::string_view value;
+        if (equals != std::string_view::npos) {
+            value = arg.substr(equals + 1);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            error = std::string(name) + " needs a value: " + std::string(option->Expected);
+            return false;
+        }
+        if (!option->Set(value)) {
+            error = std::string(name) + " '" + std::string(value) + "' is not valid: expected " +
+                    std::string(option->Expected);
+            return false;
+        }
+    }
+
+    if (options.Frames && options.Seconds) {
+        error = "--frames and --seconds cannot be given together";
+        return false;
+    }
+    const int64_t limit = MaxRunFrames(options.Fps);
+    if ((options.Frames && *options.Frames > limit) ||
+        (options.Seconds && std::floor(*options.Seconds * options.Fps) > double(limit))) {
+        error = "the run is too long: its ticks would not fit the 32-bit millisecond counter";
+        return false;
+    }
+    return true;
+}
+
+std::string RenderHelpText() {
+    std::string help = R"(Usage: glowmote-render [options]
+
+Runs the gLoWmoTE particle fountain, with the plug-in's own fountain and drawing code, on a
+400 by 300 software surface, and writes what it shows. The same options give the same bytes.
+
+Input
+  --wav FILE         music to follow (channel 0 is used); default: the built-in tune of vishost.
+                     Frame k reads the sample at floor(tick_k x rate / 1000), as its high byte;
+                     past the end of the audio the level is 0.
+  --settings FILE    a glowmote.txt to read, with the plug-in's parser; default: initial values
+  --seed N           seed of the fountain's random generator (default 1)
+
+Time
+  --fps F            frames per second, 1 to 100000 (default 60): frame k (from 1) has the tick
+                     floor(k x 1000 / F) ms after the start at tick 0
+  --frames N         number of frames
+  --seconds S        S x F frames, rounded down
+                     (default: every frame whose tick still falls inside the audio)
+
+Drawing
+  --format FORMAT    pixel format of the drawing surface and the sprite sheet's pattern surface:
+                     xrgb8888 (default), rgb888, rgb565, rgb555 or pal8.
+                     pal8 uses a fixed palette in place of the system palette: entries 0 to 215
+                     are the 6x6x6 colour cube of levels 0, 51, 102, 153, 204, 255 (entry
+                     36r + 6g + b, so 0 is black), entries 216 to 255 forty greys
+                     round(255 k / 41), k = 1 to 40.
+
+Output (the run writes nothing without one of --out, --gif, --trace)
+  --out DIR          writes frames as DIR/frame-NNNNN.png (8-bit RGB, each surface channel
+                     expanded to 8 bits with no bit replication), taken at the present, before
+                     the clear; DIR is made if missing
+  --every K          only every K-th frame (frames K, 2K, 3K, ...) for --out and --gif
+  --gif FILE         an animated GIF of the run, for previews
+  --trace FILE       one JSON line per frame: frame, tick, frame_time, level_sample (null in the
+                     frames that latch the level and read no sample), live, drift, drift_rate,
+                     current and target (red, green, blue); numbers read back exactly, and
+                     values beyond a double's range are written NaN, Infinity or -Infinity
+  --sheet FILE       writes the sprite sheet as the 60 by 60 24-bit BMP the plug-in carries;
+                     alone, it runs no fountain
+  --explain-settings FILE
+                     prints what each of the seven lines of a settings file gives, with warnings
+                     for values that make the fountain misbehave, and exits
+
+Other
+  --quiet            no progress line on stderr (shown only for runs of more than 2 seconds)
+  --help             this text
+)";
+#ifndef GLOWMOTE_RENDER_GIF
+    help += "\nThis build cannot write GIF files: --gif is refused.\n";
+#endif
+#ifndef GLOWMOTE_RENDER_SNDFILE
+    help += "This build reads only 16-bit PCM WAV files with --wav.\n";
+#endif
+    return help;
+}

@@ -1,0 +1,49 @@
+#include "tools/render/Renderer.h"
+
+#include "fountain/FrameStep.h"
+#include "tools/render/RenderAudio.h"
+#include "tools/render/RenderOptions.h"
+
+Renderer::Renderer(const Audio& audio, const Settings& settings, uint32_t seed, int32_t fps,
+                   PixelFormat format)
+    : audio_(audio), settings_(settings), fps_(fps), state_(std::make_unique<FountainState>()),
+      canvas_(format) {
+    StartFountain(*state_, random_, seed, 0);
+    canvas_.SetPresentListener([this](const SoftwareSurface& surface) {
+        if (onPresent_ != nullptr && *onPresent_) {
+            (*onPresent_)(frame_, surface);
+        }
+    });
+}
+
+FrameRecord Renderer::RenderFrame(const PresentListener& onPresent) {
+    ++frame_;
+    const auto tick = static_cast<uint32_t>(FrameTick(frame_, fps_));
+    const uint8_t sample = LevelSampleAtTick(audio_, tick);
+    onPresent_ = &onPresent;
+    FrameStep(*state_, settings_, random_, tick, sample, canvas_);
+    onPresent_ = nullptr;
+
+    FrameRecord record;
+    record.Frame = frame_;
+    record.Tick = tick;
+    record.FrameTime = state_->FrameTime;
+    // The frame step folds a sample in and counts up, or latches and starts the count at 0.
+    if (state_->LevelFrameCount != 0) {
+        record.LevelSample = sample;
+    }
+    record.Live = CountLiveParticles(*state_);
+    record.Drift = settings_.Drift;
+    record.DriftRate = settings_.DriftRate;
+    record.Current = state_->CurrentColor;
+    record.Target = state_->TargetColor;
+    return record;
+}
+
+int32_t CountLiveParticles(const FountainState& state) {
+    int32_t live = 0;
+    for (const TParticle& particle : state.Particles) {
+        live += particle.Alive != 0;
+    }
+    return live;
+}

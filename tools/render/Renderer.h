@@ -1,0 +1,54 @@
+#pragma once
+
+#include "fountain/FountainState.h"
+#include "fountain/Random.h"
+#include "fountain/Settings.h"
+#include "tools/common/Audio.h"
+#include "tools/render/SoftwareCanvas.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// What the trace tells of one frame, taken after the frame step.
+struct FrameRecord {
+    int64_t Frame = 0;
+    uint32_t Tick = 0;
+    double FrameTime = 0;
+    std::optional<uint8_t> LevelSample; // empty in a frame that latched the level
+    int32_t Live = 0;                   // live particles after the walk
+    double Drift = 0;
+    double DriftRate = 0;
+    TColor Current{};
+    TColor Target{};
+};
+
+// One run of the fountain as the plug-in's Init and Render make it, on a software canvas: a fresh
+// fountain state, started with the seed at tick 0, then one frame step per call.
+class Renderer {
+  public:
+    Renderer(const Audio& audio, const Settings& settings, uint32_t seed, int32_t fps,
+             PixelFormat format);
+
+    // Runs the next frame. `onPresent` (may be empty) sees the picture at the present.
+    using PresentListener = std::function<void(int64_t frame, const SoftwareSurface&)>;
+    FrameRecord RenderFrame(const PresentListener& onPresent = {});
+
+    int64_t FramesDone() const { return frame_; }
+    const FountainState& State() const { return *state_; }
+    const Settings& CurrentSettings() const { return settings_; }
+    const SoftwareCanvas& Canvas() const { return canvas_; }
+
+  private:
+    const Audio& audio_;
+    Settings settings_;
+    int32_t fps_;
+    std::unique_ptr<FountainState> state_;
+    RandomGenerator random_;
+    SoftwareCanvas canvas_;
+    int64_t frame_ = 0;
+    const PresentListener* onPresent_ = nullptr;
+};
+
+int32_t CountLiveParticles(const FountainState& state);

@@ -1,0 +1,127 @@
+#include "tools/render/SettingsFile.h"
+
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr size_t ChunkSize = 65536;
+
+#ifdef _WIN32
+
+// The plug-in's calls: read-only, an existing file, reading shared, writing not.
+bool ReadWithPlatform(const std::string& path, SettingsReader& reader, uint32_t& errorCode) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        errorCode = GetLastError();
+        return false;
+    }
+    std::vector<uint8_t> buffer(ChunkSize);
+    DWORD got = 0;
+    bool ok = true;
+    while (!reader.Complete()) {
+        if (!ReadFile(file, buffer.data(), ChunkSize, &got, nullptr)) {
+            errorCode = GetLastError();
+            ok = false;
+            break;
+        }
+        if (got == 0) {
+            break;
+        }
+        reader.Feed(buffer.data(), got);
+    }
+    if (!CloseHandle(file) && ok) {
+        errorCode = GetLastError();
+        ok = false;
+    }
+    return ok;
+}
+
+#else
+
+bool DirectoryOfExists(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return true;
+    }
+    struct stat status {};
+    const std::string directory = slash == 0 ? "/" : path.substr(0, slash);
+    return stat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+uint32_t WindowsErrorCode(int error, const std::string& path) {
+    switch (error) {
+    case ENOENT:
+        return DirectoryOfExists(path) ? 2 : 3;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+        return 3;
+    case EMFILE:
+    case ENFILE:
+        return 4;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+        return 5;
+    case EBUSY:
+    case ETXTBSY:
+        return 32;
+    case EIO:
+        return 30;
+    default:
+        return 31;
+    }
+}
+
+bool ReadWithPlatform(const std::string& path, SettingsReader& reader, uint32_t& errorCode) {
+    const int file = open(path.c_str(), O_RDONLY);
+    if (file < 0) {
+        errorCode = WindowsErrorCode(errno, path);
+        return false;
+    }
+    std::vector<uint8_t> buffer(ChunkSize);
+    bool ok = true;
+    while (!reader.Complete()) {
+        const ssize_t got = read(file, buffer.data(), ChunkSize);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            errorCode = WindowsErrorCode(errno, path);
+            ok = false;
+            break;
+        }
+        if (got == 0) {
+            break;
+        }
+        reader.Feed(buffer.data(), static_cast<size_t>(got));
+    }
+    if (close(file) != 0 && ok) {
+        errorCode = WindowsErrorCode(errno, path);
+        ok = false;
+    }
+    return ok;
+}
+
+#endif
+
+} // namespace
+
+bool ReadSettingsFile(const std::string& path, Settings& settings, SettingsLineDetails* details,
+                      uint32_t& errorCode) {
+    SettingsReader reader(settings, details);
+    if (!ReadWithPlatform(path, reader, errorCode)) {
+        return false;
+    }
+    reader.Finish();
+    return true;
+}

@@ -1,0 +1,347 @@
+// vishost: a small host for visualization plug-ins. It loads a plug-in, reads its records and
+// drives module 0 the way a player does: Init, then one Render per frame with fresh waveform
+// samples while the thread dispatches window messages, then Quit and FreeLibrary, all on one
+// thread.
+
+#include "plugin/VisRecords.h"
+#include "tools/common/Audio.h"
+#include "tools/vishost/DialogWatchdog.h"
+#include "tools/vishost/Screenshot.h"
+#include "tools/vishost/Text.h"
+
+#include <windows.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* Usage =
+    "usage: vishost [options] PLUGIN.dll\n"
+    "  --seconds S          run for S seconds (default 10)\n"
+    "  --fps F              frames per second (default 60)\n"
+    "  --wav FILE           play a 16-bit PCM WAV file (mono or stereo) instead of the built-in "
+    "tune\n"
+    "  --config             call Config (the about box) instead of running\n"
+    "  --report             print what the host read of the plug-in's records and exit\n"
+    "  --screenshot FILE    save a PNG of the plug-in's window ...\n"
+    "  --at SECONDS         ... this many seconds into the run (default 2)\n"
+    "  --window-info        print the plug-in window's caption, styles and geometry once shown\n"
+    "  --dismiss-dialogs    print every message box as a 'dialog:' line and press its button\n";
+
+enum ExitCode { ExitOk = 0, ExitUsage = 2, ExitPlugin = 3, ExitAudio = 4, ExitScreenshot = 5 };
+
+struct Options {
+    std::wstring Plugin;
+    double Seconds = 10;
+    double Fps = 60;
+    std::wstring Wav;
+    bool Config = false;
+    bool Report = false;
+    std::wstring Screenshot;
+    double ScreenshotAt = 2;
+    bool WindowInfo = false;
+    bool DismissDialogs = false;
+};
+
+int Fail(int code, const std::string& message) {
+    std::fprintf(stderr, "vishost: %s\n", message.c_str());
+    return code;
+}
+
+bool ParseNumber(const wchar_t* text, double& value) {
+    wchar_t* end = nullptr;
+    value = std::wcstod(text, &end);
+    return end != text && *end == L'\0' && std::isfinite(value);
+}
+
+bool ParseOptions(int argc, wchar_t** argv, Options& options, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::wstring arg = argv[i];
+        auto next = [&](const wchar_t*& value) {
+            if (i + 1 >= argc) {
+                error = Utf8(arg) + " needs a value";
+                return false;
+            }
+            value = argv[++i];
+            return true;
+        };
+        auto number = [&](double& value, double low) {
+            const wchar_t* text = nullptr;
+            if (!next(text)) {
+                return false;
+            }
+            if (!ParseNumber(text, value) || value < low) {
+                error = "bad value for " + Utf8(arg) + ": " + Utf8(text);
+                return false;
+            }
+            return true;
+        };
+        const wchar_t* text = nullptr;
+        if (arg == L"--seconds") {
+            if (!number(options.Seconds, 0)) {
+                return false;
+            }
+        } else if (arg == L"--fps") {
+            if (!number(options.Fps, 0.001)) {
+                return false;
+            }
+        } else if (arg == L"--at") {
+            if (!number(options.ScreenshotAt, 0)) {
+                return false;
+            }
+        } else if (arg == L"--wav") {
+            if (!next(text)) {
+                return false;
+            }
+            options.Wav = text;
+        } else if (arg == L"--screenshot") {
+            if (!next(text)) {
+                return false;
+            }
+            options.Screenshot = text;
+        } else if (arg == L"--config") {
+            options.Config = true;
+        } else if (arg == L"--report") {
+            options.Report = true;
+        } else if (arg == L"--window-info") {
+            options.WindowInfo = true;
+        } else if (arg == L"--dismiss-dialogs") {
+            options.DismissDialogs = true;
+        } else if (arg == L"--help" || arg == L"-h") {
+            std::fputs(Usage, stdout);
+            std::exit(ExitOk);
+        } else if (arg.rfind(L"--", 0) == 0 || !options.Plugin.empty()) {
+            error = "unknown argument: " + Utf8(arg);
+            return false;
+        } else {
+            options.Plugin = arg;
+            // Under Wine a Unix path names the same file on drive Z:.
+            if (options.Plugin.size() > 1 && options.Plugin[0] == L'/') {
+                for (wchar_t& c : options.Plugin) {
+                    c = c == L'/' ? L'\\' : c;
+                }
+                options.Plugin.insert(0, L"Z:");
+            }
+        }
+    }
+    if (options.Plugin.empty()) {
+        error = "no plug-in given";
+        return false;
+    }
+    return true;
+}
+
+LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+    return DefWindowProcW(window, message, w, l);
+}
+
+// The player's own main window, which a player hands the plug-in as hwndParent. Never shown.
+HWND CreateHostWindow() {
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = HostWindowProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"vishost";
+    RegisterClassW(&windowClass);
+    return CreateWindowExW(0, L"vishost", L"vishost", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                           nullptr, windowClass.hInstance, nullptr);
+}
+
+struct FindContext {
+    HWND Host;
+    HWND Found;
+};
+
+BOOL CALLBACK FindPluginWindow(HWND window, LPARAM param) {
+    auto* context = reinterpret_cast<FindContext*>(param);
+    wchar_t className[64];
+    GetClassNameW(window, className, 64);
+    const LONG style = GetWindowLongW(window, GWL_STYLE);
+    if (window != context->Host && lstrcmpW(className, L"#32770") != 0 &&
+        lstrcmpW(className, L"IME") != 0 && (style & WS_CAPTION) == WS_CAPTION) {
+        context->Found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The plug-in's window: a captioned top-level window of this thread that is not ours.
+HWND PluginWindow(HWND host) {
+    FindContext context = {host, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), FindPluginWindow, reinterpret_cast<LPARAM>(&context));
+    return context.Found;
+}
+
+void PrintWindowInfo(HWND window) {
+    wchar_t caption[512];
+    GetWindowTextW(window, caption, 512);
+    RECT frame, client;
+    GetWindowRect(window, &frame);
+    GetClientRect(window, &client);
+    std::printf("window: caption=\"%s\" style=0x%08lx exstyle=0x%08lx left=%ld top=%ld "
+                "width=%ld height=%ld client=%ldx%ld owner=%p parent=%p screen=%dx%d\n",
+                Utf8(caption).c_str(), static_cast<unsigned long>(GetWindowLongW(window, GWL_STYLE)),
+                static_cast<unsigned long>(GetWindowLongW(window, GWL_EXSTYLE)), frame.left,
+                frame.top, frame.right - frame.left, frame.bottom - frame.top, client.right,
+                client.bottom, static_cast<void*>(GetWindow(window, GW_OWNER)),
+                static_cast<void*>(GetParent(window)), GetSystemMetrics(SM_CXSCREEN),
+                GetSystemMetrics(SM_CYSCREEN));
+    std::fflush(stdout);
+}
+
+void PumpMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+double NowSeconds() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+void Report(winampVisHeader* header) {
+    winampVisModule* module = header->getModule(0);
+    std::printf("header.version: %d\n", header->version);
+    std::printf("header.description: %s\n", header->description ? header->description : "(null)");
+    if (module != nullptr) {
+        std::printf("module.description: %s\n",
+                    module->description ? module->description : "(null)");
+        std::printf("module.latencyMs: %d\n", module->latencyMs);
+        std::printf("module.delayMs: %d\n", module->delayMs);
+        std::printf("module.spectrumNch: %d\n", module->spectrumNch);
+        std::printf("module.waveformNch: %d\n", module->waveformNch);
+    }
+    std::printf("getModule(1): %s\n", header->getModule(1) == nullptr ? "null" : "not null");
+    std::printf("getModule(-1): %s\n", header->getModule(-1) == nullptr ? "null" : "not null");
+}
+
+int Run(const Options& options, winampVisModule* module, const Audio& audio, HWND host) {
+    module->hwndParent = host;
+    module->sRate = audio.SampleRate;
+    module->nCh = audio.Channels;
+    const int initResult = module->Init(module);
+    std::printf("init: %d\n", initResult);
+    std::fflush(stdout);
+
+    const double start = NowSeconds();
+    const double frameLength = 1.0 / options.Fps;
+    bool screenshotDone = options.Screenshot.empty();
+    bool windowSeen = false, infoPrinted = false;
+    int exitCode = ExitOk;
+    long frames = 0;
+    for (;;) {
+        const double elapsed = NowSeconds() - start;
+        if (elapsed >= options.Seconds) {
+            break;
+        }
+        HWND window = PluginWindow(host);
+        if (window != nullptr) {
+            windowSeen = true;
+            if (options.WindowInfo && !infoPrinted) {
+                PrintWindowInfo(window);
+                infoPrinted = true;
+            }
+        } else if (windowSeen) {
+            std::printf("window: gone\n");
+            break;
+        }
+        const int64_t position = static_cast<int64_t>(elapsed * audio.SampleRate);
+        FillWaveform(audio, position, true, module->waveformData);
+        module->Render(module);
+        ++frames;
+        PumpMessages();
+        if (!screenshotDone && elapsed >= options.ScreenshotAt) {
+            screenshotDone = true;
+            std::string error;
+            if (window == nullptr) {
+                exitCode = Fail(ExitScreenshot, "no plug-in window to capture");
+            } else if (!SaveWindowScreenshot(window, options.Screenshot, error)) {
+                exitCode = Fail(ExitScreenshot, error);
+            }
+        }
+        const double next = start + static_cast<double>(frames) * frameLength;
+        const double wait = next - NowSeconds();
+        if (wait > 0) {
+            Sleep(static_cast<DWORD>(wait * 1000));
+        }
+    }
+    if (!screenshotDone) {
+        exitCode = Fail(ExitScreenshot, "the run ended before the screenshot was due");
+    }
+    module->Quit(module);
+    PumpMessages();
+    std::printf("frames: %ld\n", frames);
+    return exitCode;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    Options options;
+    std::string error;
+    if (!ParseOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "vishost: %s\n%s", error.c_str(), Usage);
+        return ExitUsage;
+    }
+    Audio audio;
+    if (options.Wav.empty()) {
+        audio = SynthesizeTune();
+    } else if (!ReadWavFile(Utf8(options.Wav), audio, error)) {
+        return Fail(ExitAudio, error);
+    }
+
+    HMODULE library = LoadLibraryW(options.Plugin.c_str());
+    if (library == nullptr) {
+        return Fail(ExitPlugin, "cannot load " + Utf8(options.Plugin) + " (error " +
+                                    std::to_string(GetLastError()) + ")");
+    }
+    using GetHeader = winampVisHeader*(__cdecl*)();
+    auto getHeader = reinterpret_cast<GetHeader>(
+        reinterpret_cast<void*>(GetProcAddress(library, "winampVisGetHeader")));
+    if (getHeader == nullptr) {
+        FreeLibrary(library);
+        return Fail(ExitPlugin, Utf8(options.Plugin) + " has no winampVisGetHeader");
+    }
+    winampVisHeader* header = getHeader();
+    winampVisModule* module = header != nullptr && header->getModule ? header->getModule(0) : nullptr;
+    if (header == nullptr || module == nullptr) {
+        FreeLibrary(library);
+        return Fail(ExitPlugin, header == nullptr ? "the plug-in's header is null"
+                                                  : "the plug-in has no module 0");
+    }
+    module->hDllInstance = library;
+
+    if (options.DismissDialogs) {
+        StartDialogWatchdog();
+    }
+    int exitCode = ExitOk;
+    if (options.Report) {
+        Report(header);
+    } else if (options.Config) {
+        HWND host = CreateHostWindow();
+        module->hwndParent = host;
+        module->Config(module);
+        DestroyWindow(host);
+    } else {
+        HWND host = CreateHostWindow();
+        exitCode = Run(options, module, audio, host);
+        DestroyWindow(host);
+    }
+    std::fflush(stdout);
+    StopDialogWatchdog();
+    FreeLibrary(library);
+    return exitCode;
+}
