@@ -243,6 +243,26 @@ long ResidentKilobytes() {
     return kilobytes;
 }
 
+// The fence itself: a byte written just past a row's pixels, or just before the first row, is
+// seen.
+TEST(GuardedSurface, NoticesWritesJustOutsideThePixels) {
+    for (PixelFormat format : {PixelFormat::Xrgb8888, PixelFormat::Rgb888, PixelFormat::Pal8}) {
+        GuardedSurface surface(format);
+        SurfaceView view;
+        ASSERT_TRUE(surface.Lock(view));
+        EXPECT_EQ(surface.FirstSpoiltGuard(), -1);
+        view.Pixels[static_cast<size_t>(SurfaceWidth) * BytesPerPixel(format) - 1] = 1;
+        EXPECT_EQ(surface.FirstSpoiltGuard(), -1);
+        view.Pixels[static_cast<size_t>(SurfaceWidth) * BytesPerPixel(format)] = 1;
+        EXPECT_GE(surface.FirstSpoiltGuard(), 0);
+
+        GuardedSurface other(format);
+        ASSERT_TRUE(other.Lock(view));
+        view.Pixels[-1] = 1;
+        EXPECT_GE(other.FirstSpoiltGuard(), 0);
+    }
+}
+
 struct SoakCase {
     const char* Name;
     PixelFormat Format;

@@ -77,7 +77,7 @@ TEST(ThreadedHost, FramesOnTheirOwnThreadWhileTheWindowRepaintsAndRestores) {
         PumpMessages();
         InvalidateRect(control, nullptr, TRUE);
         UpdateWindow(control);
-        if (round % 50 == 25) {
+        if (round % 5 == 2) {
             SendMessageW(window, WM_QUERYNEWPALETTE, 0, 0);
         }
         if (round % 100 == 0) {
