@@ -45,25 +45,24 @@ void FollowLevel(FountainState& state, uint8_t levelSample) {
     }
 }
 
-// The host may have changed the rounding mode; a run must not depend on it, and Round relies on
-// rounding to nearest.
-class NearestRounding {
+// The host's floating-point environment is not ours: it may round another way (a run must not
+// depend on it, and Round relies on rounding to nearest) or trap on the infinities and NaNs that
+// odd settings produce. The frame step runs under the default one (nearest, nothing traps) and
+// hands the host's back untouched, flags included.
+class DefaultFloatingPoint {
   public:
-    NearestRounding() : hostMode_(std::fegetround()) {
-        if (hostMode_ != FE_TONEAREST) {
-            std::fesetround(FE_TONEAREST);
-        }
+    DefaultFloatingPoint() {
+        // Saves the host's environment and masks every trap; then rounding to nearest. (MinGW's
+        // FE_DFL_ENV leaves the SSE rounding mode as it was, so it is set explicitly.)
+        std::feholdexcept(&host_);
+        std::fesetround(FE_TONEAREST);
     }
-    ~NearestRounding() {
-        if (hostMode_ != FE_TONEAREST) {
-            std::fesetround(hostMode_);
-        }
-    }
-    NearestRounding(const NearestRounding&) = delete;
-    NearestRounding& operator=(const NearestRounding&) = delete;
+    ~DefaultFloatingPoint() { std::fesetenv(&host_); }
+    DefaultFloatingPoint(const DefaultFloatingPoint&) = delete;
+    DefaultFloatingPoint& operator=(const DefaultFloatingPoint&) = delete;
 
   private:
-    int hostMode_;
+    std::fenv_t host_;
 };
 
 } // namespace
@@ -76,7 +75,7 @@ void StartFountain(FountainState& state, RandomGenerator& random, uint32_t seed,
 
 void FrameStep(FountainState& state, Settings& settings, RandomGenerator& random, uint32_t tick,
                uint8_t levelSample, FountainCanvas& canvas) {
-    const NearestRounding rounding;
+    const DefaultFloatingPoint floatingPoint;
     AdvanceClock(state, tick);
     SwayDrift(settings, state.FrameTime);
     RepickTargetIfReached(state, random);

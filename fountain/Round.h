@@ -6,7 +6,7 @@
 //
 // Below 2^51 in magnitude, adding and subtracting 1.5 × 2^52 leaves the value rounded to a whole
 // number by the addition itself; under the default rounding mode (to nearest, which the frame step
-// pins for its duration) that is ties to even, and the cast of the whole result is exact. Every
+// sets for its duration) that is ties to even, and the cast of the whole result is exact. Every
 // other input is defined too, never left to the cast: NaN gives 0, values beyond the 64-bit range
 // (infinities included) saturate to INT64_MIN or INT64_MAX, and the rest are whole already.
 inline int64_t RoundBeyondFraction(double value) {

@@ -102,7 +102,12 @@ LRESULT CALLBACK TDXDraw::WindowProc(HWND window, UINT message, WPARAM w, LPARAM
         control->window_ = nullptr;
         return DefWindowProcW(window, message, w, l);
     }
-    return control->HandleMessage(message, w, l);
+    try {
+        return control->HandleMessage(message, w, l);
+    } catch (...) {
+        // Nothing may unwind through the system's window procedure.
+        return 0;
+    }
 }
 
 LRESULT TDXDraw::HandleMessage(UINT message, WPARAM w, LPARAM l) {
@@ -138,6 +143,10 @@ LRESULT TDXDraw::HandleMessage(UINT message, WPARAM w, LPARAM l) {
 }
 
 void TDXDraw::Device::CreateObjects(int32_t width, int32_t height) {
+    // The form's window is the one DirectDraw cooperates with.
+    if (control_.form_ == nullptr || !IsWindow(control_.form_)) {
+        throw DrawingFailure("Form not found");
+    }
     directDraw_ = std::make_unique<TDirectDraw>();
     // Errors of the single calls here are not acted upon: windowed mode works without.
     directDraw_->SetCooperativeLevel(control_.form_, DDSCL_NORMAL);
@@ -174,6 +183,7 @@ void TDXDraw::Device::CreateObjects(int32_t width, int32_t height) {
         throw DrawingFailure("Surface cannot be made");
     }
     surface_->SetPalette(palette_.get());
+    surface_->SetAccessHold(&hold_);
     surface_->Fill(0);
 }
 
@@ -269,8 +279,11 @@ TDXDraw::Device::CreatePatternSurface(int32_t width, int32_t height, bool system
         surface = TDirectDrawSurface::Create(*directDraw_, OffscreenDesc(width, height, caps),
                                              SurfaceRole::Pattern);
     }
-    if (surface != nullptr && palette_ != nullptr) {
-        surface->SetPalette(palette_.get());
+    if (surface != nullptr) {
+        if (palette_ != nullptr) {
+            surface->SetPalette(palette_.get());
+        }
+        surface->SetAccessHold(&hold_);
     }
     return surface;
 }

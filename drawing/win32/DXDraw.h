@@ -41,7 +41,10 @@ class TDXDraw {
 
     // Runs `draw(surface)` under the control's lock while the drawing surface exists.
     template <class Draw> void WithSurface(Draw&& draw) {
-        core_.WithDrawingObjects([&] { draw(*device_.Surface()); });
+        core_.WithDrawingObjects([&] {
+            device_.BeginPixelAccess();
+            draw(*device_.Surface());
+        });
     }
 
     // What the image list makes its pattern surfaces with. Called under the lock by the events.
@@ -75,6 +78,8 @@ class TDXDraw {
         void RefillRestoredSurfaces() override;
         void PresentSurface(bool waitForVerticalBlank) override;
         void ClearSurface() override;
+        void EndPixelAccess() override { hold_.End(); }
+        void BeginPixelAccess() { hold_.Begin(); }
 
         bool DrawingObjectsExist() const override;
         std::unique_ptr<LockableSurface> CreatePatternSurface(int32_t width, int32_t height,
@@ -92,6 +97,7 @@ class TDXDraw {
         std::unique_ptr<TDirectDrawClipper> clipper_;
         std::unique_ptr<TDirectDrawPalette> palette_;
         std::unique_ptr<TDirectDrawSurface> surface_;
+        PixelAccessHold hold_;
     };
 
     explicit TDXDraw(HWND form);

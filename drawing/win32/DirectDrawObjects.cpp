@@ -2,6 +2,8 @@
 
 #include "drawing/win32/DrawingControlCore.h"
 
+#include <algorithm>
+
 namespace {
 
 std::atomic<int32_t> LiveDirectDraws{0};
@@ -110,7 +112,23 @@ TDirectDrawSurface::TDirectDrawSurface(IDirectDrawSurface7* surface, SurfaceRole
     ++LiveSurfaces;
 }
 
+void PixelAccessHold::End() {
+    for (TDirectDrawSurface* surface : held_) {
+        surface->EndHeldLock();
+    }
+    held_.clear();
+    active_ = false;
+}
+
+void PixelAccessHold::Remove(TDirectDrawSurface* surface) {
+    held_.erase(std::remove(held_.begin(), held_.end(), surface), held_.end());
+}
+
 TDirectDrawSurface::~TDirectDrawSurface() {
+    if (held_) {
+        hold_->Remove(this);
+        EndHeldLock();
+    }
     surface_->Release();
     --LiveSurfaces;
 }
@@ -175,6 +193,10 @@ void TDirectDrawSurface::ReleaseDC(HDC dc) {
 }
 
 bool TDirectDrawSurface::Lock(SurfaceView& view) {
+    if (held_) {
+        view = heldView_;
+        return true;
+    }
     if (InjectedFault(DirectDrawCall::Lock, role_) != DD_OK) {
         return false;
     }
@@ -194,11 +216,25 @@ bool TDirectDrawSurface::Lock(SurfaceView& view) {
                               static_cast<int32_t>(format.dwRGBBitCount), format.dwRBitMask,
                               format.dwGBitMask, format.dwBBitMask);
     }
+    if (hold_ != nullptr && hold_->Active()) {
+        held_ = true;
+        heldView_ = view;
+        hold_->Add(this);
+    }
     return true;
 }
 
 void TDirectDrawSurface::Unlock() {
-    surface_->Unlock(nullptr);
+    if (!held_) {
+        surface_->Unlock(nullptr);
+    }
+}
+
+void TDirectDrawSurface::EndHeldLock() {
+    if (held_) {
+        held_ = false;
+        surface_->Unlock(nullptr);
+    }
 }
 
 void TDirectDrawSurface::SetColorKey(uint32_t key) {

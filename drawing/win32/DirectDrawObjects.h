@@ -14,8 +14,29 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class TDirectDrawPalette;
+class TDirectDrawSurface;
+
+// While active, surfaces that are locked stay locked after their Unlock, so that a run of draws
+// locks each surface once; End gives every such lock up. A lock pair costs far more than a small
+// draw.
+class PixelAccessHold {
+  public:
+    PixelAccessHold() { held_.reserve(4); }
+    void Begin() { active_ = true; }
+    bool Active() const { return active_; }
+    void End();
+
+  private:
+    friend class TDirectDrawSurface;
+    void Add(TDirectDrawSurface* surface) { held_.push_back(surface); }
+    void Remove(TDirectDrawSurface* surface);
+
+    bool active_ = false;
+    std::vector<TDirectDrawSurface*> held_;
+};
 
 // The DirectDraw object of the default display device, made through DirectDrawCreateEx of
 // "DDraw.dll" loaded at run time.
@@ -60,6 +81,8 @@ class TDirectDrawSurface : public LockableSurface {
     HRESULT SetPalette(TDirectDrawPalette* palette);
     HRESULT GetDC(HDC& dc);
     void ReleaseDC(HDC dc);
+    // Locks of this surface follow `hold` from now on.
+    void SetAccessHold(PixelAccessHold* hold) { hold_ = hold; }
 
     int32_t Width() const override { return width_; }
     int32_t Height() const override { return height_; }
@@ -72,7 +95,9 @@ class TDirectDrawSurface : public LockableSurface {
     static int32_t LiveCount();
 
   private:
+    friend class PixelAccessHold;
     TDirectDrawSurface(IDirectDrawSurface7* surface, SurfaceRole role);
+    void EndHeldLock();
 
     IDirectDrawSurface7* surface_;
     SurfaceRole role_;
@@ -82,6 +107,9 @@ class TDirectDrawSurface : public LockableSurface {
     uint32_t colorKey_ = 0;
     bool hasPalette_ = false;
     std::array<uint32_t, 256> paletteRgb_ = {};
+    PixelAccessHold* hold_ = nullptr;
+    bool held_ = false;
+    SurfaceView heldView_;
 };
 
 // Limits what is copied to the screen surface to the visible part of one window.

@@ -69,6 +69,7 @@ std::optional<std::string> DrawingControlCore::RestoreLocked() {
         return std::nullopt;
     }
     BusyScope busy(busy_);
+    device_.EndPixelAccess();
     if (!device_.RestoreSurfaces()) {
         return std::nullopt;
     }
@@ -90,6 +91,7 @@ void DrawingControlCore::Present(bool waitForVerticalBlank) {
     if (!exist_ || busy_) {
         return;
     }
+    device_.EndPixelAccess();
     if (device_.AnySurfaceLost()) {
         // A failed rebuild of the patterns cannot be shown from here; the frame goes on without
         // them.
@@ -104,6 +106,7 @@ void DrawingControlCore::Present(bool waitForVerticalBlank) {
 void DrawingControlCore::Clear() {
     Hold hold(lock_);
     if (exist_) {
+        device_.EndPixelAccess();
         device_.ClearSurface();
     }
 }
@@ -118,6 +121,7 @@ void DrawingControlCore::Finalize() {
 }
 
 void DrawingControlCore::ReleaseLocked() {
+    device_.EndPixelAccess();
     if (events_ != nullptr) {
         events_->ObjectsReleasing();
     }

@@ -44,6 +44,9 @@ class DrawingDevice {
     virtual void RefillRestoredSurfaces() = 0;
     virtual void PresentSurface(bool waitForVerticalBlank) = 0;
     virtual void ClearSurface() = 0;
+    // Draws may keep direct access to the surfaces from one draw to the next; this gives it up.
+    // The core calls it before every step that copies, fills, restores or frees a surface.
+    virtual void EndPixelAccess() = 0;
 };
 
 // What the control tells its image list.

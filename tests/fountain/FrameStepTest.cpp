@@ -2,6 +2,8 @@
 #include "tests/fountain/FountainFixture.h"
 
 #include <cfenv>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -203,5 +205,28 @@ TEST_F(FrameStepTest, RunsIgnoreTheHostsRoundingModeAndRestoreIt) {
         EXPECT_EQ(run(mode), nearest) << mode;
     }
 }
+
+#ifdef __GLIBC__
+// A host that unmasks floating-point traps must not see one from the infinities and NaNs of odd
+// settings, and must get its traps back afterwards.
+TEST_F(FrameStepTest, HostTrapsStayOffDuringTheFrameAndComeBack) {
+    const int traps = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+    Values.BounceDivisor = 0;
+    Values.Gravity = std::numeric_limits<double>::infinity();
+    Values.SizeDecay = std::nan("");
+    StartRun();
+    Slot(0) = LiveParticle(399, 299, 200);
+    Slot(0).VX = 5;
+    Slot(0).VY = 5;
+    feenableexcept(traps);
+    for (int frame = 0; frame < 50; ++frame) {
+        Frame(16, 255);
+    }
+    const int trapsAfter = fegetexcept();
+    fedisableexcept(traps);
+    EXPECT_EQ(trapsAfter, traps);
+    EXPECT_GT(Canvas.Draws.size(), 0u);
+}
+#endif
 
 } // namespace

@@ -36,6 +36,7 @@ class FakeDevice : public DrawingDevice {
     int Clears = 0;
     int Pixels = 0; // stands for the drawing surface's memory
     bool Made = false;
+    bool AccessHeld = false; // a draw's direct access that outlasts the draw
 
     void CreateObjects(int32_t width, int32_t height) override {
         Calls.push_back("create " + std::to_string(width) + "x" + std::to_string(height));
@@ -45,12 +46,14 @@ class FakeDevice : public DrawingDevice {
         }
     }
     void ReleaseObjects() override {
+        EXPECT_FALSE(AccessHeld);
         Calls.push_back("release");
         Made = false;
     }
     bool AnySurfaceLost() override { return Lost; }
     bool SurfacesSound() override { return !Lost; }
     bool RestoreSurfaces() override {
+        EXPECT_FALSE(AccessHeld);
         Calls.push_back("restore");
         if (RestoreWorks) {
             Lost = false;
@@ -63,26 +66,38 @@ class FakeDevice : public DrawingDevice {
     }
     void PresentSurface(bool waitForVerticalBlank) override {
         EXPECT_TRUE(Made);
+        EXPECT_FALSE(AccessHeld) << "a surface in use cannot be copied";
         ++Presents;
         Waits += waitForVerticalBlank ? 1 : 0;
         Pixels += 0; // reads the surface
     }
     void ClearSurface() override {
         EXPECT_TRUE(Made);
+        EXPECT_FALSE(AccessHeld);
         ++Clears;
         Pixels = 0;
+    }
+    void EndPixelAccess() override { AccessHeld = false; }
+    // What a draw does to the device.
+    void Draw() {
+        EXPECT_TRUE(Made);
+        AccessHeld = true;
+        ++Pixels;
     }
 };
 
 class FakeImageList : public DrawingControlEvents {
   public:
     std::vector<std::string>& Calls;
+    const bool& AccessHeld;
     bool FailRebuild = false;
     int Patterns = 0;
 
-    explicit FakeImageList(std::vector<std::string>& calls) : Calls(calls) {}
+    FakeImageList(std::vector<std::string>& calls, const bool& accessHeld)
+        : Calls(calls), AccessHeld(accessHeld) {}
     void ObjectsCreated() override { Calls.push_back("created"); }
     void SurfacesRestored() override {
+        EXPECT_FALSE(AccessHeld) << "pattern surfaces in use are about to go";
         Calls.push_back("rebuild");
         if (FailRebuild) {
             throw DrawingFailure("Surface cannot be made");
@@ -90,6 +105,7 @@ class FakeImageList : public DrawingControlEvents {
         Patterns = 9;
     }
     void ObjectsReleasing() override {
+        EXPECT_FALSE(AccessHeld);
         Calls.push_back("releasing");
         Patterns = 0;
     }
@@ -99,7 +115,7 @@ class FakeImageList : public DrawingControlEvents {
 struct Control {
     MutexLock lock;
     FakeDevice device;
-    FakeImageList images{device.Calls};
+    FakeImageList images{device.Calls, device.AccessHeld};
     DrawingControlCore core{device, lock};
     Control() { core.SetEvents(&images); }
 };
@@ -177,14 +193,23 @@ TEST(DrawingControl, NothingRunsBeforeInitialisationOrAfterFinalisation) {
     int draws = 0;
     control.core.Present(true);
     control.core.Clear();
-    control.core.WithDrawingObjects([&] { ++draws; });
+    control.core.WithDrawingObjects([&] {
+        control.device.Draw();
+        ++draws;
+    });
     control.core.Finalize();
     EXPECT_TRUE(control.device.Calls.empty());
 
     control.core.Initialize(400, 300);
-    control.core.WithDrawingObjects([&] { ++draws; });
+    control.core.WithDrawingObjects([&] {
+        control.device.Draw();
+        ++draws;
+    });
     control.core.Finalize();
-    control.core.WithDrawingObjects([&] { ++draws; });
+    control.core.WithDrawingObjects([&] {
+        control.device.Draw();
+        ++draws;
+    });
     control.core.Present(false);
     EXPECT_EQ(draws, 1);
     EXPECT_EQ(control.device.Presents, 0);
@@ -197,7 +222,7 @@ TEST(DrawingControl, FinalisationAndDestructionTellTheImageList) {
     {
         MutexLock lock;
         FakeDevice device;
-        FakeImageList images{calls};
+        FakeImageList images{calls, device.AccessHeld};
         {
             DrawingControlCore core{device, lock};
             core.SetEvents(&images);
@@ -221,7 +246,7 @@ TEST(DrawingControl, FramesAndWindowMessagesOnTwoThreadsMeetOnlyUnderTheLock) {
         while (!stop) {
             for (int i = 0; i < 30; ++i) {
                 control.core.WithDrawingObjects([&] {
-                    ++control.device.Pixels;
+                    control.device.Draw();
                     EXPECT_EQ(control.images.Patterns, 9) << "never mid-rebuild";
                 });
             }

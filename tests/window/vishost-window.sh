@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The fountain window in vishost: particles over black on the run's display and on 16- and 8-bit
-# desktops, and the error box plus an empty control when DirectDraw cannot be loaded.
+# desktops, the error box plus an empty control when DirectDraw cannot be loaded, and the window
+# scaled with a larger system font.
 # Usage: vishost-window.sh WINE_RUN PLAYER_DIR PLUG_DIALOG_TEST_EXE WINEPREFIX_INIT BUILD_DIR
 set -uo pipefail
 wine_run=$1 player=$2 dialog_test=$3 prefix_init=$4 build=$5
@@ -98,5 +99,30 @@ run_on_depth() { # run_on_depth BITS
 }
 run_on_depth 16
 run_on_depth 8
+
+# 4. At 120 pixels per inch the window's font is taller, and the client area grows with it in
+# proportion; the fountain still shows.
+wine_prefix=$build/wineprefix-dpi120
+if [ ! -f "$wine_prefix/.glowmote-dpi120" ]; then
+  "$prefix_init" "$wine_prefix"
+  WINEPREFIX=$wine_prefix WINEDEBUG=-all wine reg add 'HKCU\Control Panel\Desktop' \
+    /v LogPixels /t REG_DWORD /d 120 /f >/dev/null 2>&1
+  WINEPREFIX=$wine_prefix wineserver -w
+  touch "$wine_prefix/.glowmote-dpi120"
+fi
+WINEPREFIX=$wine_prefix WINEARCH=win32 WINEDEBUG=-all wine vishost.exe --seconds 3 --window-info \
+  --screenshot "$work/fountain120.png" --at 2 "$plugin" >"$work/out.txt" 2>&1
+out=$(tr -d '\r' <"$work/out.txt")
+if [[ $out =~ client=([0-9]+)x([0-9]+) ]]; then
+  w=${BASH_REMATCH[1]} h=${BASH_REMATCH[2]}
+  d=$((w * 3 - h * 4))
+  if [ "$w" -le 400 ] || [ "${d#-}" -gt 4 ]; then
+    echo "120 dpi: client ${w}x$h is not 400x300 scaled up in proportion"; fail=1
+  fi
+else
+  echo "120 dpi: no window info: $out"; fail=1
+fi
+check_fountain "120 dpi" "$work/fountain120.png"
+stop_display
 
 exit $fail

@@ -1,0 +1,127 @@
+// Hundreds of runs in one process, as a player gives them over an evening: every run's window,
+// drawing objects, handles and memory go with its Quit, and the particles carry over from one run
+// to the next.
+
+#include "plugin/PlugModule.h"
+#include "plugin/Vis.h"
+#include "tests/reliability/ProcessResources.h"
+#include "tests/window/WindowTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#ifndef START_STOP_CYCLES
+#define START_STOP_CYCLES 200
+#endif
+
+namespace {
+
+constexpr int FramesPerRun = 60;
+
+void FillWaveform(winampVisModule& module, int frame) {
+    const auto level = static_cast<unsigned char>(128 + 127 * std::sin(frame * 0.07));
+    std::memset(module.waveformData, level, sizeof module.waveformData);
+}
+
+// The counters must see a leak of this process's own making, or comparing them proves nothing.
+TEST(ProcessResources, CountWhatTheProcessMakesAndReleases) {
+    const ProcessResources before = TakeProcessResources();
+    HANDLE events[8];
+    HBRUSH brushes[8];
+    for (int i = 0; i < 8; ++i) {
+        events[i] = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        brushes[i] = CreateSolidBrush(RGB(i, 2, 3));
+    }
+    HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                  nullptr, nullptr);
+    auto block = std::make_unique<char[]>(8 << 20);
+    std::memset(block.get(), 1, 8 << 20);
+    const ProcessResources holding = TakeProcessResources();
+    EXPECT_GE(holding.Handles, before.Handles + 8) << holding;
+    EXPECT_GE(holding.GdiObjects, before.GdiObjects + 8) << holding;
+    EXPECT_GE(holding.UserObjects, before.UserObjects + 1) << holding;
+    EXPECT_GE(holding.Windows, before.Windows + 1) << holding;
+    EXPECT_GE(holding.PrivateBytes, before.PrivateBytes + (8 << 20)) << holding;
+
+    block.reset();
+    DestroyWindow(window);
+    for (int i = 0; i < 8; ++i) {
+        CloseHandle(events[i]);
+        DeleteObject(brushes[i]);
+    }
+    const ProcessResources after = TakeProcessResources();
+    EXPECT_LE(after.Handles, holding.Handles - 8) << after;
+    EXPECT_LE(after.GdiObjects, holding.GdiObjects - 8) << after;
+    EXPECT_LE(after.Windows, holding.Windows - 1) << after;
+}
+
+TEST(StartStopCycles, EveryRunReleasesWhatItMadeAndTheParticlesCarryOver) {
+    MessageBoxCatcher boxes;
+    winampVisModule* module = getModule(0);
+    const FountainState& fountain = PluginFountainState();
+    auto pool = std::make_unique<TParticle[]>(ParticleCount);
+    const size_t poolBytes = sizeof(TParticle) * ParticleCount;
+    const long windowsStopped = process_resources::CountWindows();
+    ProcessResources afterFirst;
+    int runsStartingWithParticles = 0;
+    int frame = 0;
+
+    for (int run = 1; run <= START_STOP_CYCLES; ++run) {
+        DWORD t0 = GetTickCount();
+        ASSERT_EQ(module->Init(module), 0) << "run " << run;
+        PumpMessages();
+        DWORD t1 = GetTickCount();
+        ASSERT_GT(LiveDirectDrawObjects(), 0) << "run " << run;
+        // Init starts a new run on the pool the last Quit left.
+        if (run > 1) {
+            ASSERT_EQ(std::memcmp(fountain.Particles, pool.get(), poolBytes), 0)
+                << "run " << run << " did not begin with the particles of the run before";
+            bool anyAlive = false;
+            for (int i = 0; i < ParticleCount; ++i) {
+                anyAlive = anyAlive || pool[i].Alive != 0;
+            }
+            runsStartingWithParticles += anyAlive ? 1 : 0;
+        }
+        for (int i = 0; i < FramesPerRun; ++i, ++frame) {
+            FillWaveform(*module, frame);
+            ASSERT_EQ(module->Render(module), 0);
+            PumpMessages();
+        }
+        DWORD t2 = GetTickCount();
+        module->Quit(module);
+        PumpMessages();
+        if (run < 4) printf("TIMING init %lu render %lu quit %lu cycle %lu\n", t1-t0, t2-t1, GetTickCount()-t2, GetTickCount()-t0);
+        std::memcpy(pool.get(), fountain.Particles, poolBytes);
+
+        ASSERT_EQ(LiveDirectDrawObjects(), 0) << "run " << run;
+        ASSERT_EQ(process_resources::CountWindows(), windowsStopped) << "run " << run;
+        if (run == 1) {
+            afterFirst = TakeProcessResources();
+        }
+    }
+    const ProcessResources afterLast = TakeProcessResources();
+
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(runsStartingWithParticles, START_STOP_CYCLES - 1);
+    // A leak of one object per run would show as START_STOP_CYCLES - 1; the slack is for the
+    // system's own lazy allocations.
+    constexpr long Slack = 4;
+    EXPECT_LE(afterLast.Handles, afterFirst.Handles + Slack)
+        << "after the first run: " << afterFirst << "; after the last: " << afterLast;
+    EXPECT_LE(afterLast.GdiObjects, afterFirst.GdiObjects + Slack)
+        << "after the first run: " << afterFirst << "; after the last: " << afterLast;
+    EXPECT_LE(afterLast.UserObjects, afterFirst.UserObjects + Slack)
+        << "after the first run: " << afterFirst << "; after the last: " << afterLast;
+    EXPECT_EQ(afterLast.Windows, afterFirst.Windows);
+    // One drawing surface is 480 kB; heaps may keep a little more than they did.
+    EXPECT_LE(afterLast.PrivateBytes, afterFirst.PrivateBytes + (1 << 20))
+        << "after the first run: " << afterFirst << "; after the last: " << afterLast;
+    std::printf("%d runs; after the first: %s; after the last: %s\n", START_STOP_CYCLES,
+                ::testing::PrintToString(afterFirst).c_str(),
+                ::testing::PrintToString(afterLast).c_str());
+}
+
+} // namespace
