@@ -17,10 +17,7 @@ winampVisModule Module0 = {
     2,          // waveformNch
     {},         // spectrumData
     {},         // waveformData
-    Config,
-    Init,
-    Render,
-    Quit,
+    Config,     Init, Render, Quit,
     nullptr, // userData
 };
 
@@ -28,9 +25,13 @@ winampVisHeader Header = {0x101, "Zib_qwTs gLoWmoTE", getModule};
 
 } // namespace
 
-winampVisModule* __cdecl getModule(int which) { return which == 0 ? &Module0 : nullptr; }
+winampVisModule* __cdecl getModule(int which) {
+    return which == 0 ? &Module0 : nullptr;
+}
 
-extern "C" winampVisHeader* __cdecl winampVisGetHeader() { return &Header; }
+extern "C" winampVisHeader* __cdecl winampVisGetHeader() {
+    return &Header;
+}
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
     // At process exit (reserved non-null) other threads are gone and the window class goes with

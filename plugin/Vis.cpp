@@ -24,6 +24,24 @@ FountainState Fountain;
 RandomGenerator Generator;
 TPlugDialog* PlugDialog = nullptr;
 
+// Some hosts call Render on their audio thread while Init and Quit run on the thread that owns the
+// window. The lock keeps a frame from using a window that Quit is taking away; nothing on the
+// window's thread takes it, so it cannot deadlock with the window's own messages.
+struct CriticalSection {
+    CRITICAL_SECTION Section;
+    CriticalSection() { InitializeCriticalSection(&Section); }
+    ~CriticalSection() { DeleteCriticalSection(&Section); }
+};
+CriticalSection DialogLock;
+
+class DialogGuard {
+  public:
+    DialogGuard() { EnterCriticalSection(&DialogLock.Section); }
+    ~DialogGuard() { LeaveCriticalSection(&DialogLock.Section); }
+    DialogGuard(const DialogGuard&) = delete;
+    DialogGuard& operator=(const DialogGuard&) = delete;
+};
+
 constexpr size_t LevelChannel = 0;
 constexpr size_t LevelSampleIndex = 575;
 
@@ -57,14 +75,18 @@ int __cdecl Init(winampVisModule*) {
             ShowSettingsFailure(failure);
             return 1;
         }
-        // A second Init without Quit keeps the window it already has.
+        // A second Init without Quit keeps the window it already has. Only Init and Quit, on one
+        // thread, change PlugDialog, so this thread may read it without the lock.
         if (PlugDialog == nullptr) {
-            PlugDialog = TPlugDialog::Create();
-            if (PlugDialog == nullptr) {
+            TPlugDialog* dialog = TPlugDialog::Create();
+            if (dialog == nullptr) {
                 return 1;
             }
+            DialogGuard guard;
+            PlugDialog = dialog;
         }
         PlugDialog->Show();
+        DialogGuard guard;
         StartFountain(Fountain, Generator, MillisecondsSinceMidnightUtc(), GetTickCount());
         return 0;
     } catch (...) {
@@ -74,6 +96,7 @@ int __cdecl Init(winampVisModule*) {
 
 int __cdecl Render(winampVisModule* module) {
     try {
+        DialogGuard guard;
         if (PlugDialog == nullptr || module == nullptr) {
             return 0;
         }
@@ -87,9 +110,13 @@ int __cdecl Render(winampVisModule* module) {
 
 void __cdecl Quit(winampVisModule*) {
     try {
-        if (PlugDialog != nullptr) {
-            TPlugDialog* dialog = PlugDialog;
+        TPlugDialog* dialog = nullptr;
+        {
+            DialogGuard guard;
+            dialog = PlugDialog;
             PlugDialog = nullptr;
+        }
+        if (dialog != nullptr) {
             dialog->Close();
             delete dialog;
         }
@@ -98,4 +125,6 @@ void __cdecl Quit(winampVisModule*) {
     }
 }
 
-const FountainState& PluginFountainState() { return Fountain; }
+const FountainState& PluginFountainState() {
+    return Fountain;
+}

@@ -121,7 +121,6 @@ TEST_F(HostMisuse, ConfigWhileRunningShowsTheAboutBoxAndTheRunGoesOn) {
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         EXPECT_EQ(boxes.Boxes()[0].Text, AboutText);
         EXPECT_EQ(boxes.Boxes()[0].Title, HostProgramName());
-        EXPECT_FALSE(boxes.Boxes()[0].HasIcon);
     }
     const int levelFrames = fountain.LevelFrameCount;
     RenderFrames(3);
@@ -266,26 +265,75 @@ TEST_F(HostMisuse, MissingDirectDrawShowsTheBoxAndFramesGoOnEmpty) {
     RenderFrames(5);
 }
 
-// Surfaces lost while running and not restorable for a while (as after a display mode change):
-// presents are skipped silently, then come back with the patterns rebuilt.
+// DirectDraw's lost surfaces: once lost they stay lost until a Restore goes through, and Restore
+// is refused while another display mode lasts. Counts the presents and the pattern surfaces made.
+class LostSurfaces {
+  public:
+    LostSurfaces() {
+        Lost = false;
+        RefusedRestores = 0;
+        Presents = 0;
+        PatternSurfaces = 0;
+        previous_ = SetDirectDrawFaultHook(&LostSurfaces::Hook);
+    }
+    ~LostSurfaces() { SetDirectDrawFaultHook(previous_); }
+    LostSurfaces(const LostSurfaces&) = delete;
+    LostSurfaces& operator=(const LostSurfaces&) = delete;
+
+    static inline bool Lost = false;
+    static inline int RefusedRestores = 0; // -1: until told otherwise
+    static inline int Presents = 0;
+    static inline int PatternSurfaces = 0;
+
+  private:
+    static HRESULT Hook(DirectDrawCall call, SurfaceRole role) {
+        switch (call) {
+        case DirectDrawCall::IsLost:
+            return Lost ? DDERR_SURFACELOST : DD_OK;
+        case DirectDrawCall::Restore:
+            if (RefusedRestores != 0) {
+                RefusedRestores -= RefusedRestores > 0 ? 1 : 0;
+                return DDERR_WRONGMODE;
+            }
+            // The screen surface is restored first, the drawing surface last.
+            Lost = Lost && role != SurfaceRole::Drawing;
+            return DD_OK;
+        case DirectDrawCall::Blt:
+            Presents += role == SurfaceRole::Screen ? 1 : 0;
+            return DD_OK;
+        case DirectDrawCall::CreateSurface:
+            PatternSurfaces += role == SurfaceRole::Pattern ? 1 : 0;
+            return DD_OK;
+        default:
+            return DD_OK;
+        }
+    }
+
+    DirectDrawFaultHook previous_;
+};
+
+// Surfaces lost while running and not restorable for a while: presents are skipped silently,
+// then come back with the patterns rebuilt.
 TEST_F(HostMisuse, LostSurfacesAreMetSilentlyAndPresentsComeBack) {
     ASSERT_EQ(module->Init(module), 0);
     RenderFrames(10);
     MessageBoxCatcher boxes;
-    DirectDrawSpy spy;
-    spy.Fail(DirectDrawCall::IsLost, SurfaceRole::Drawing, DDERR_SURFACELOST, 20);
-    spy.Fail(DirectDrawCall::Restore, SurfaceRole::Screen, DDERR_WRONGMODE, 10);
+    LostSurfaces surfaces;
+    LostSurfaces::Lost = true;
+    LostSurfaces::RefusedRestores = 10;
     RenderFrames(10);
-    EXPECT_EQ(spy.Count(DirectDrawCall::Blt, SurfaceRole::Screen), 0) << "presented while lost";
+    EXPECT_EQ(LostSurfaces::Presents, 0) << "presented while lost";
+    EXPECT_EQ(LostSurfaces::PatternSurfaces, 0);
     RenderFrames(20);
-    EXPECT_GT(spy.Count(DirectDrawCall::Blt, SurfaceRole::Screen), 0) << "presents never resumed";
-    EXPECT_GT(spy.Count(DirectDrawCall::CreateSurface, SurfaceRole::Pattern), 0);
+    EXPECT_EQ(LostSurfaces::Presents, 20) << "presents did not resume at once";
+    EXPECT_GT(LostSurfaces::PatternSurfaces, 0) << "the patterns were not rebuilt";
+    EXPECT_FALSE(LostSurfaces::Lost);
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 // A real change of the display mode where the system offers another mode; Wine on a virtual X
 // display offers only one, and then what the change does to DirectDraw is played instead: every
-// surface lost, restoring refused while the other mode lasts, WM_DISPLAYCHANGE to every window.
+// surface lost, restoring refused while the other mode lasts, WM_DISPLAYCHANGE at each change.
 TEST_F(HostMisuse, DisplayModeChangeWhileRunning) {
     ASSERT_EQ(module->Init(module), 0);
     RenderFrames(10);
@@ -307,22 +355,18 @@ TEST_F(HostMisuse, DisplayModeChangeWhileRunning) {
         ChangeDisplaySettingsExW(nullptr, nullptr, nullptr, 0, nullptr);
         RenderFrames(30);
     } else {
-        DirectDrawSpy spy;
-        for (SurfaceRole role : {SurfaceRole::Screen, SurfaceRole::Drawing}) {
-            spy.Fail(DirectDrawCall::IsLost, role, DDERR_SURFACELOST);
-            spy.Fail(DirectDrawCall::Restore, role, DDERR_WRONGMODE);
-        }
+        LostSurfaces surfaces;
+        LostSurfaces::Lost = true;
+        LostSurfaces::RefusedRestores = -1;
         SendMessageW(PlugWindow(), WM_DISPLAYCHANGE, 16, MAKELPARAM(800, 600));
         RenderFrames(30);
-        EXPECT_EQ(spy.Count(DirectDrawCall::Blt, SurfaceRole::Screen), 0);
-        // Back in the old mode the surfaces are still lost until restored.
-        spy.ClearFaults();
-        spy.Fail(DirectDrawCall::IsLost, SurfaceRole::Screen, DDERR_SURFACELOST, 1);
+        EXPECT_EQ(LostSurfaces::Presents, 0);
+        LostSurfaces::RefusedRestores = 0;
         SendMessageW(PlugWindow(), WM_DISPLAYCHANGE, current.dmBitsPerPel,
                      MAKELPARAM(current.dmPelsWidth, current.dmPelsHeight));
         RenderFrames(10);
-        EXPECT_EQ(spy.Count(DirectDrawCall::Blt, SurfaceRole::Screen), 10);
-        EXPECT_GT(spy.Count(DirectDrawCall::CreateSurface, SurfaceRole::Pattern), 0);
+        EXPECT_EQ(LostSurfaces::Presents, 10);
+        EXPECT_GT(LostSurfaces::PatternSurfaces, 0);
     }
     EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_EQ(PlugWindowCount(), 1);

@@ -70,10 +70,8 @@ TEST(StartStopCycles, EveryRunReleasesWhatItMadeAndTheParticlesCarryOver) {
     int frame = 0;
 
     for (int run = 1; run <= START_STOP_CYCLES; ++run) {
-        DWORD t0 = GetTickCount();
         ASSERT_EQ(module->Init(module), 0) << "run " << run;
         PumpMessages();
-        DWORD t1 = GetTickCount();
         ASSERT_GT(LiveDirectDrawObjects(), 0) << "run " << run;
         // Init starts a new run on the pool the last Quit left.
         if (run > 1) {
@@ -90,10 +88,8 @@ TEST(StartStopCycles, EveryRunReleasesWhatItMadeAndTheParticlesCarryOver) {
             ASSERT_EQ(module->Render(module), 0);
             PumpMessages();
         }
-        DWORD t2 = GetTickCount();
         module->Quit(module);
         PumpMessages();
-        if (run < 4) printf("TIMING init %lu render %lu quit %lu cycle %lu\n", t1-t0, t2-t1, GetTickCount()-t2, GetTickCount()-t0);
         std::memcpy(pool.get(), fountain.Particles, poolBytes);
 
         ASSERT_EQ(LiveDirectDrawObjects(), 0) << "run " << run;

@@ -16,8 +16,17 @@
 
 namespace {
 
+// The plug-in's window in this process (other test programs may show theirs on the same display).
 HWND PlugWindow() {
-    return FindWindowW(L"TPlugDialog", nullptr);
+    for (HWND window = nullptr;
+         (window = FindWindowExW(nullptr, window, L"TPlugDialog", nullptr)) != nullptr;) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process == GetCurrentProcessId()) {
+            return window;
+        }
+    }
+    return nullptr;
 }
 
 HWND ControlOf(HWND window) {

@@ -13,7 +13,9 @@ int32_t Triangle(uint32_t phase) {
     return ramp < 32768 ? ramp * 2 - 32767 : (65535 - ramp) * 2 - 32767;
 }
 
-int32_t Square(uint32_t phase) { return (phase & 0x80000000u) ? 20000 : -20000; }
+int32_t Square(uint32_t phase) {
+    return (phase & 0x80000000u) ? 20000 : -20000;
+}
 
 uint32_t PhaseStep(uint32_t milliHertz) {
     return static_cast<uint32_t>((static_cast<uint64_t>(milliHertz) << 32) / (TuneRate * 1000ull));
@@ -67,9 +69,8 @@ Audio SynthesizeTune() {
 
         melodyPhase += PhaseStep(Melody[(n / halfBeat) % 8]);
         const int32_t envelope = SamplesPerBeat - (n % halfBeat) * 2; // falls over half a beat
-        const int32_t melody =
-            static_cast<int32_t>(static_cast<int64_t>(Square(melodyPhase)) * envelope /
-                                 SamplesPerBeat / 3);
+        const int32_t melody = static_cast<int32_t>(static_cast<int64_t>(Square(melodyPhase)) *
+                                                    envelope / SamplesPerBeat / 3);
 
         const int32_t center = kick * 3 / 4 + bass;
         audio.Samples[2 * n] = Clamp16(center + melody + hat / 2);

@@ -2,7 +2,9 @@
 
 namespace {
 
-uint8_t HighByte(int16_t sample) { return static_cast<uint8_t>(static_cast<uint16_t>(sample) >> 8); }
+uint8_t HighByte(int16_t sample) {
+    return static_cast<uint8_t>(static_cast<uint16_t>(sample) >> 8);
+}
 
 int16_t SampleAt(const Audio& audio, int64_t position, int channel, bool loop) {
     const int64_t frames = static_cast<int64_t>(audio.FrameCount());

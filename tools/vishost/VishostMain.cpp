@@ -182,14 +182,14 @@ void PrintWindowInfo(HWND window) {
     RECT frame, client;
     GetWindowRect(window, &frame);
     GetClientRect(window, &client);
-    std::printf("window: caption=\"%s\" style=0x%08lx exstyle=0x%08lx left=%ld top=%ld "
-                "width=%ld height=%ld client=%ldx%ld owner=%p parent=%p screen=%dx%d\n",
-                Utf8(caption).c_str(), static_cast<unsigned long>(GetWindowLongW(window, GWL_STYLE)),
-                static_cast<unsigned long>(GetWindowLongW(window, GWL_EXSTYLE)), frame.left,
-                frame.top, frame.right - frame.left, frame.bottom - frame.top, client.right,
-                client.bottom, static_cast<void*>(GetWindow(window, GW_OWNER)),
-                static_cast<void*>(GetParent(window)), GetSystemMetrics(SM_CXSCREEN),
-                GetSystemMetrics(SM_CYSCREEN));
+    std::printf(
+        "window: caption=\"%s\" style=0x%08lx exstyle=0x%08lx left=%ld top=%ld "
+        "width=%ld height=%ld client=%ldx%ld owner=%p parent=%p screen=%dx%d\n",
+        Utf8(caption).c_str(), static_cast<unsigned long>(GetWindowLongW(window, GWL_STYLE)),
+        static_cast<unsigned long>(GetWindowLongW(window, GWL_EXSTYLE)), frame.left, frame.top,
+        frame.right - frame.left, frame.bottom - frame.top, client.right, client.bottom,
+        static_cast<void*>(GetWindow(window, GW_OWNER)), static_cast<void*>(GetParent(window)),
+        GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     std::fflush(stdout);
 }
 
@@ -316,7 +316,8 @@ int wmain(int argc, wchar_t** argv) {
         return Fail(ExitPlugin, Utf8(options.Plugin) + " has no winampVisGetHeader");
     }
     winampVisHeader* header = getHeader();
-    winampVisModule* module = header != nullptr && header->getModule ? header->getModule(0) : nullptr;
+    winampVisModule* module =
+        header != nullptr && header->getModule ? header->getModule(0) : nullptr;
     if (header == nullptr || module == nullptr) {
         FreeLibrary(library);
         return Fail(ExitPlugin, header == nullptr ? "the plug-in's header is null"

@@ -1,0 +1,115 @@
+// The built vis_glowmote.dll as players load it: some keep it loaded, some load and free it around
+// every run. Each load starts from the library's initial state, and loading, running and freeing
+// it over and over leaves nothing behind.
+
+#include "plugin/VisRecords.h"
+#include "tests/reliability/ProcessResources.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int LoadCycles = 30;
+
+// Every load and unload of a DLL linked with MinGW's static libgcc leaves behind what the runtime
+// set up at the load: a semaphore of the unwinder's (a DLL of a few lines that throws leaves the
+// same) and about 20 kB, plus a second semaphore once a guarded static has been initialised. That
+// is the toolchain's and bounded by the number of loads; the plug-in's own would come on top.
+constexpr long RuntimeHandlesPerLoad = 2;
+constexpr uint64_t RuntimeBytesPerLoad = 32 << 10;
+
+std::wstring LibraryPath() {
+    wchar_t path[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring text(path, n);
+    return text.substr(0, text.find_last_of(L'\\') + 1) + L"Plugins\\vis_glowmote.dll";
+}
+
+void PumpMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+using GetHeader = winampVisHeader*(__cdecl*)();
+
+// One load of the library: the calls a careless host makes before Init, a short run, and the calls
+// it makes after Quit.
+void RunOnce(HMODULE library) {
+    auto getHeader = reinterpret_cast<GetHeader>(
+        reinterpret_cast<void*>(GetProcAddress(library, "winampVisGetHeader")));
+    ASSERT_NE(getHeader, nullptr);
+    winampVisHeader* header = getHeader();
+    for (int which : {INT_MIN, -65536, -2, -1, 1, 2, 3, 255, 256, 65536, INT_MAX}) {
+        ASSERT_EQ(header->getModule(which), nullptr) << which;
+    }
+    winampVisModule* module = header->getModule(0);
+    ASSERT_NE(module, nullptr);
+    ASSERT_EQ(header->getModule(0), module);
+    // A fresh load: the samples the last run left went with the library.
+    const unsigned char zeros[sizeof module->waveformData] = {};
+    EXPECT_EQ(std::memcmp(module->waveformData, zeros, sizeof zeros), 0);
+
+    EXPECT_EQ(module->Render(module), 0);
+    module->Quit(module);
+    ASSERT_EQ(module->Init(module), 0);
+    PumpMessages();
+    ASSERT_NE(FindWindowW(L"TPlugDialog", nullptr), nullptr);
+    for (int frame = 0; frame < 20; ++frame) {
+        std::memset(module->waveformData, (frame * 13) & 0xFF, sizeof module->waveformData);
+        ASSERT_EQ(module->Render(module), 0);
+        PumpMessages();
+    }
+    module->Quit(module);
+    PumpMessages();
+    module->Quit(module);
+    EXPECT_EQ(module->Render(module), 0);
+    EXPECT_EQ(FindWindowW(L"TPlugDialog", nullptr), nullptr);
+}
+
+TEST(LibraryCycles, LoadRunAndFreeAgainAndAgainLeaveNothingBehind) {
+    const std::wstring path = LibraryPath();
+    ProcessResources afterFirst;
+    for (int cycle = 1; cycle <= LoadCycles; ++cycle) {
+        HMODULE library = LoadLibraryW(path.c_str());
+        ASSERT_NE(library, nullptr) << "cannot load the plug-in, error " << GetLastError();
+        RunOnce(library);
+        if (HasFatalFailure()) {
+            FreeLibrary(library);
+            return;
+        }
+        ASSERT_TRUE(FreeLibrary(library));
+        ASSERT_EQ(GetModuleHandleW(path.c_str()), nullptr) << "the library stayed loaded";
+        // The window class went with the library, so the next load registers its own.
+        WNDCLASSEXW windowClass = {};
+        windowClass.cbSize = sizeof windowClass;
+        EXPECT_FALSE(GetClassInfoExW(library, L"TPlugDialog", &windowClass)) << cycle;
+        if (cycle == 1) {
+            afterFirst = TakeProcessResources();
+        }
+    }
+    const ProcessResources afterLast = TakeProcessResources();
+    constexpr long Slack = 4;
+    constexpr long Reloads = LoadCycles - 1;
+    EXPECT_LE(afterLast.Handles, afterFirst.Handles + Reloads * RuntimeHandlesPerLoad + Slack)
+        << "after the first: " << afterFirst << "; after the last: " << afterLast;
+    EXPECT_LE(afterLast.GdiObjects, afterFirst.GdiObjects + Slack)
+        << "after the first: " << afterFirst << "; after the last: " << afterLast;
+    EXPECT_EQ(afterLast.Windows, afterFirst.Windows);
+    EXPECT_LE(afterLast.PrivateBytes, afterFirst.PrivateBytes + Reloads * RuntimeBytesPerLoad)
+        << "after the first: " << afterFirst << "; after the last: " << afterLast;
+    std::printf("%d loads; after the first: %s; after the last: %s\n", LoadCycles,
+                ::testing::PrintToString(afterFirst).c_str(),
+                ::testing::PrintToString(afterLast).c_str());
+}
+
+} // namespace
