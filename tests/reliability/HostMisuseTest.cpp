@@ -11,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -39,16 +41,12 @@ void WriteSettingsFile() {
 }
 
 int PlugWindowCount() {
-    int count = 0;
-    for (HWND window = nullptr;
-         (window = FindWindowExW(nullptr, window, L"TPlugDialog", nullptr)) != nullptr;) {
-        ++count;
-    }
-    return count;
+    return static_cast<int>(ProcessWindowsOfClass(L"TPlugDialog").size());
 }
 
 HWND PlugWindow() {
-    return FindWindowW(L"TPlugDialog", nullptr);
+    const std::vector<HWND> windows = ProcessWindowsOfClass(L"TPlugDialog");
+    return windows.empty() ? nullptr : windows.front();
 }
 
 class HostMisuse : public ::testing::Test {
@@ -331,9 +329,11 @@ TEST_F(HostMisuse, LostSurfacesAreMetSilentlyAndPresentsComeBack) {
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
-// A real change of the display mode where the system offers another mode; Wine on a virtual X
-// display offers only one, and then what the change does to DirectDraw is played instead: every
+// What a change of the display mode does to DirectDraw, played through the fault seam: every
 // surface lost, restoring refused while the other mode lasts, WM_DISPLAYCHANGE at each change.
+// Wine on a virtual X display offers no second mode to change to; where the system offers one and
+// GLOWMOTE_REAL_MODE_CHANGE is set, the mode is really changed instead (it changes the screen for
+// every program on it, so never unasked).
 TEST_F(HostMisuse, DisplayModeChangeWhileRunning) {
     ASSERT_EQ(module->Init(module), 0);
     RenderFrames(10);
@@ -349,6 +349,7 @@ TEST_F(HostMisuse, DisplayModeChangeWhileRunning) {
                 (other.dmPelsWidth != current.dmPelsWidth ||
                  other.dmBitsPerPel != current.dmBitsPerPel);
     }
+    found = found && std::getenv("GLOWMOTE_REAL_MODE_CHANGE") != nullptr;
     if (found && ChangeDisplaySettingsExW(nullptr, &other, nullptr, CDS_FULLSCREEN, nullptr) ==
                      DISP_CHANGE_SUCCESSFUL) {
         RenderFrames(30);

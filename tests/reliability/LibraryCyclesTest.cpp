@@ -63,7 +63,7 @@ void RunOnce(HMODULE library) {
     module->Quit(module);
     ASSERT_EQ(module->Init(module), 0);
     PumpMessages();
-    ASSERT_NE(FindWindowW(L"TPlugDialog", nullptr), nullptr);
+    ASSERT_EQ(ProcessWindowsOfClass(L"TPlugDialog").size(), 1u);
     for (int frame = 0; frame < 20; ++frame) {
         std::memset(module->waveformData, (frame * 13) & 0xFF, sizeof module->waveformData);
         ASSERT_EQ(module->Render(module), 0);
@@ -73,7 +73,7 @@ void RunOnce(HMODULE library) {
     PumpMessages();
     module->Quit(module);
     EXPECT_EQ(module->Render(module), 0);
-    EXPECT_EQ(FindWindowW(L"TPlugDialog", nullptr), nullptr);
+    EXPECT_TRUE(ProcessWindowsOfClass(L"TPlugDialog").empty());
 }
 
 TEST(LibraryCycles, LoadRunAndFreeAgainAndAgainLeaveNothingBehind) {

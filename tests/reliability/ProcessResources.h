@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 struct ProcessResources {
     long Handles = 0;
@@ -92,7 +94,27 @@ inline uint64_t CommittedPrivateBytes() {
     return bytes;
 }
 
+inline BOOL CALLBACK CollectOfClass(HWND window, LPARAM context) {
+    auto* found = reinterpret_cast<std::pair<const wchar_t*, std::vector<HWND>>*>(context);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    wchar_t className[64] = {};
+    GetClassNameW(window, className, 64);
+    if (process == GetCurrentProcessId() && lstrcmpW(className, found->first) == 0) {
+        found->second.push_back(window);
+    }
+    return TRUE;
+}
+
 } // namespace process_resources
+
+// This process's top-level windows of a class (other test programs may show theirs on the same
+// desktop).
+inline std::vector<HWND> ProcessWindowsOfClass(const wchar_t* className) {
+    std::pair<const wchar_t*, std::vector<HWND>> found{className, {}};
+    EnumWindows(&process_resources::CollectOfClass, reinterpret_cast<LPARAM>(&found));
+    return found.second;
+}
 
 inline ProcessResources TakeProcessResources() {
     using namespace process_resources;

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -20,6 +23,16 @@
 namespace {
 
 constexpr int FramesPerRun = 60;
+
+// GLOWMOTE_START_STOP_CYCLES sets the number of runs; GLOWMOTE_LONG_SOAKS (anything but 0) makes
+// it a thousand.
+int Cycles() {
+    if (const char* cycles = std::getenv("GLOWMOTE_START_STOP_CYCLES"); cycles && *cycles) {
+        return std::max(2, std::atoi(cycles));
+    }
+    const char* longSoaks = std::getenv("GLOWMOTE_LONG_SOAKS");
+    return longSoaks && *longSoaks && std::strcmp(longSoaks, "0") != 0 ? 1000 : START_STOP_CYCLES;
+}
 
 void FillWaveform(winampVisModule& module, int frame) {
     const auto level = static_cast<unsigned char>(128 + 127 * std::sin(frame * 0.07));
@@ -65,11 +78,12 @@ TEST(StartStopCycles, EveryRunReleasesWhatItMadeAndTheParticlesCarryOver) {
     auto pool = std::make_unique<TParticle[]>(ParticleCount);
     const size_t poolBytes = sizeof(TParticle) * ParticleCount;
     const long windowsStopped = process_resources::CountWindows();
+    const int cycles = Cycles();
     ProcessResources afterFirst;
     int runsStartingWithParticles = 0;
     int frame = 0;
 
-    for (int run = 1; run <= START_STOP_CYCLES; ++run) {
+    for (int run = 1; run <= cycles; ++run) {
         ASSERT_EQ(module->Init(module), 0) << "run " << run;
         PumpMessages();
         ASSERT_GT(LiveDirectDrawObjects(), 0) << "run " << run;
@@ -101,8 +115,8 @@ TEST(StartStopCycles, EveryRunReleasesWhatItMadeAndTheParticlesCarryOver) {
     const ProcessResources afterLast = TakeProcessResources();
 
     EXPECT_TRUE(boxes.Boxes().empty());
-    EXPECT_EQ(runsStartingWithParticles, START_STOP_CYCLES - 1);
-    // A leak of one object per run would show as START_STOP_CYCLES - 1; the slack is for the
+    EXPECT_EQ(runsStartingWithParticles, cycles - 1);
+    // A leak of one object per run would show as cycles - 1; the slack is for the
     // system's own lazy allocations.
     constexpr long Slack = 4;
     EXPECT_LE(afterLast.Handles, afterFirst.Handles + Slack)
@@ -115,7 +129,7 @@ TEST(StartStopCycles, EveryRunReleasesWhatItMadeAndTheParticlesCarryOver) {
     // One drawing surface is 480 kB; heaps may keep a little more than they did.
     EXPECT_LE(afterLast.PrivateBytes, afterFirst.PrivateBytes + (1 << 20))
         << "after the first run: " << afterFirst << "; after the last: " << afterLast;
-    std::printf("%d runs; after the first: %s; after the last: %s\n", START_STOP_CYCLES,
+    std::printf("%d runs; after the first: %s; after the last: %s\n", cycles,
                 ::testing::PrintToString(afterFirst).c_str(),
                 ::testing::PrintToString(afterLast).c_str());
 }

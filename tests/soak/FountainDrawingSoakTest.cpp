@@ -346,6 +346,14 @@ TEST_P(FountainDrawingSoak, RunsWithinTheSurfaceAndThePoolAcrossATickWrap) {
             fewestLive = std::min(fewestLive, live);
             mostLive = std::max(mostLive, live);
         }
+        // Long runs tell how far they are every two hours of ticks.
+        if (frames > 1000000 && frame % (2 * 3600 * 60) == 0) {
+            std::printf(
+                "soak %s: %lld h of %.0f h, %.0f s\n", soak.Name, frame / (3600 * 60),
+                seconds / 3600,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+            std::fflush(stdout);
+        }
         if (residentAfterWarmUp == 0 && frame >= frames / 10) {
             residentAfterWarmUp = ResidentKilobytes();
         }
