@@ -133,4 +133,42 @@ TEST(DrawParticle, HugeSizeGivesFullStrengthAndNaNDrawsNothing) {
     }
 }
 
+// The unguarded path is taken only where no guard could act: at and around its bounds, and with
+// numbers that reach a guard, it must draw exactly what the guarded one draws.
+TEST(DrawParticle, DrawsAsTheGuardedPathAroundItsBounds) {
+    const double nan = std::nan("");
+    const double sizeBound = 1048576; // 2^20
+    const int32_t channelBound = 1 << 18;
+    const TParticle cases[] = {
+        Particle(100.5, 200.5, 255, 200, 0, 17, 2),
+        Particle(-0.4, -0.5, 78, 1, 2, 3),
+        Particle(999999999.6, -999999999.6, 255, 9, 9, 9),
+        Particle(1e9, 10, 255, 9, 9, 9),
+        Particle(10, -1e9, 255, 9, 9, 9),
+        Particle(10, 10, std::nextafter(sizeBound, 0), channelBound - 1, channelBound - 1, 1),
+        Particle(10, 10, sizeBound, 1, 1, 1),
+        Particle(10, 10, sizeBound - 1, 2 * channelBound - 1, 1, 1), // strength past 2^31
+        Particle(10, 10, 255, channelBound, -channelBound, -channelBound + 1),
+        Particle(10, 10, -300, 9, 9, 9), // a negative width and strengths
+        Particle(10, 10, -0.0, 9, 9, 9),
+        Particle(10, 10, 255, 9, 9, 9, channelBound - 1),
+        Particle(10, 10, 255, 9, 9, 9, -channelBound),
+        Particle(10, 10, 255, 9, 9, 9, INT32_MAX),
+        Particle(Infinity, 10, 255, 9, 9, 9),
+        Particle(10, 10, nan, 9, 9, 9),
+    };
+    for (const TParticle& particle : cases) {
+        RecordingCanvas drawn;
+        RecordingCanvas guarded;
+        DrawParticle(particle, drawn);
+        DrawParticleGuarded(particle, guarded);
+        ASSERT_EQ(drawn.Draws.size(), guarded.Draws.size()) << particle.X << ", " << particle.Size;
+        for (size_t call = 0; call < drawn.Draws.size(); ++call) {
+            EXPECT_EQ(drawn.Draws[call].DestRect, guarded.Draws[call].DestRect) << particle.X;
+            EXPECT_EQ(drawn.Draws[call].PatternIndex, guarded.Draws[call].PatternIndex);
+            EXPECT_EQ(drawn.Draws[call].Alpha, guarded.Draws[call].Alpha) << particle.Size;
+        }
+    }
+}
+
 } // namespace

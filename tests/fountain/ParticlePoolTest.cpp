@@ -1,6 +1,9 @@
 #include "fountain/ParticlePool.h"
 #include "tests/fountain/FountainFixture.h"
 
+#include <bit>
+#include <cmath>
+#include <limits>
 #include <set>
 
 namespace {
@@ -112,6 +115,47 @@ TEST_F(ParticlePoolTest, EdgesReverseOnlyOutwardSpeeds) {
         EXPECT_DOUBLE_EQ(particle.VY, c.ExpectedVY) << c.X << ", " << c.Y;
         EXPECT_EQ(particle.X, c.X);
         EXPECT_EQ(particle.Y, c.Y);
+    }
+}
+
+// The edges are tested side by side, so the cases where one test must see the other's result,
+// or where odd divisors and speeds meet a turn, are checked to the bit.
+TEST_F(ParticlePoolTest, TurnsKeepTheirOrderAndOddNumbersTurnExactly) {
+    const double nan = std::nan("");
+    const double infinity = std::numeric_limits<double>::infinity();
+    const struct {
+        double X, Y, VX, VY, Size, BounceDivisor;
+        double ExpectedVX, ExpectedVY;
+    } cases[] = {
+        // Wider than the surface (right edge at 400 - 800): turned at the far edge, then, still
+        // beyond the near one, back again.
+        {-5, 150, 2.8, 0, 20000, 1.4, 2 / 1.4, 0},
+        {200, -5, 0, 2.8, 20000, 1.4, 0, 2 / 1.4},
+        {-5, -5, -2.8, -2.8, 20000, 1.4, 2, 2}, // only the near edges
+        {399, 296, 2.8, 2.8, 100, -1.4, 2, 2},  // a negative divisor keeps it moving out
+        {399, 150, 2.8, 0, 100, 0, -infinity, 0},
+        {0, 0, -0.0, nan, 100, 1.4, -0.0, nan}, // neither points outward
+        {399, 150, 2.8, 0, 100, nan, nan, 0},
+        {nan, 150, 2.8, -1, 100, 1.4, 2.8, -1},
+    };
+    for (const auto& c : cases) {
+        Values.BounceDivisor = c.BounceDivisor;
+        Values.Gravity = 0;
+        TParticle particle = LiveParticle(c.X, c.Y, c.Size);
+        particle.VX = c.VX;
+        particle.VY = c.VY;
+        particle = Updated(particle, 1);
+        const auto bits = [](double value) { return std::bit_cast<uint64_t>(value); };
+        if (std::isnan(c.ExpectedVX)) {
+            EXPECT_TRUE(std::isnan(particle.VX)) << c.X << ", " << c.Y;
+        } else {
+            EXPECT_EQ(bits(particle.VX), bits(c.ExpectedVX)) << c.X << ", " << c.Y;
+        }
+        if (std::isnan(c.ExpectedVY)) {
+            EXPECT_TRUE(std::isnan(particle.VY)) << c.X << ", " << c.Y;
+        } else {
+            EXPECT_EQ(bits(particle.VY), bits(c.ExpectedVY)) << c.X << ", " << c.Y;
+        }
     }
 }
 
