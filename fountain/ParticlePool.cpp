@@ -61,13 +61,11 @@ struct FrameMotion {
     __m128d GravityStep; // Gravity × FrameTime in both lanes
     __m128d Divisor;     // BounceDivisor in both lanes
     double SizeStep;     // SizeDecay × FrameTime
-    double BounceDivisor;
 };
 
 FrameMotion MotionOf(double frameTime, const Settings& settings) {
     return FrameMotion{_mm_set1_pd(frameTime), _mm_set1_pd(settings.Gravity * frameTime),
-                       _mm_set1_pd(settings.BounceDivisor), settings.SizeDecay * frameTime,
-                       settings.BounceDivisor};
+                       _mm_set1_pd(settings.BounceDivisor), settings.SizeDecay * frameTime};
 }
 
 // Particles resting on the bottom edge turn there in no pattern a branch predictor could learn,
@@ -94,7 +92,7 @@ inline void Update(TParticle& particle, const FrameMotion& motion) {
     const __m128d beyondNear = _mm_cmple_pd(position, zero);
     if (_mm_movemask_pd(_mm_and_pd(turnAtFar, beyondNear)) != 0) [[unlikely]] {
         _mm_storeu_pd(&p.VX, pulled);
-        TurnAtEdgesInSequence(p, inset, motion.BounceDivisor);
+        TurnAtEdgesInSequence(p, inset, _mm_cvtsd_f64(motion.Divisor));
     } else {
         const __m128d turn =
             _mm_or_pd(turnAtFar, _mm_and_pd(beyondNear, _mm_cmplt_pd(pulled, zero)));

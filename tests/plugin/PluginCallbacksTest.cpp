@@ -2,6 +2,7 @@
 
 #include "plugin/PlugModule.h"
 #include "plugin/Vis.h"
+#include "tests/support/ExeDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +12,6 @@
 #include <string>
 
 namespace {
-
-std::wstring ExeDirectory() {
-    wchar_t path[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring text(path, n);
-    return text.substr(0, text.find_last_of(L'\\') + 1);
-}
 
 BOOL CALLBACK CountWindow(HWND window, LPARAM param) {
     wchar_t className[64];

@@ -6,6 +6,7 @@
 #include "plugin/PlugModule.h"
 #include "plugin/Vis.h"
 #include "tests/reliability/ProcessResources.h"
+#include "tests/support/ExeDirectory.h"
 #include "tests/window/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,13 +19,6 @@
 #include <vector>
 
 namespace {
-
-std::wstring ExeDirectory() {
-    wchar_t path[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring text(path, n);
-    return text.substr(0, text.find_last_of(L'\\') + 1);
-}
 
 const std::wstring PluginsFolder = ExeDirectory() + L"Plugins";
 const std::wstring SettingsPath = PluginsFolder + L"\\glowmote.txt";

@@ -4,6 +4,7 @@
 
 #include "plugin/VisRecords.h"
 #include "tests/reliability/ProcessResources.h"
+#include "tests/support/ExeDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +27,7 @@ constexpr long RuntimeHandlesPerLoad = 2;
 constexpr uint64_t RuntimeBytesPerLoad = 32 << 10;
 
 std::wstring LibraryPath() {
-    wchar_t path[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring text(path, n);
-    return text.substr(0, text.find_last_of(L'\\') + 1) + L"Plugins\\vis_glowmote.dll";
+    return ExeDirectory() + L"Plugins\\vis_glowmote.dll";
 }
 
 void PumpMessages() {

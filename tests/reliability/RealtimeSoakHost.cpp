@@ -12,6 +12,7 @@
 
 #include "plugin/VisRecords.h"
 #include "tests/reliability/ProcessResources.h"
+#include "tests/support/ExeDirectory.h"
 #include "tools/common/Audio.h"
 #include "tools/vishost/DialogWatchdog.h"
 
@@ -62,10 +63,7 @@ void PumpMessages() {
 }
 
 std::wstring BesideThisProgram(const wchar_t* name) {
-    wchar_t path[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring text(path, n);
-    return text.substr(0, text.find_last_of(L'\\') + 1) + name;
+    return ExeDirectory() + name;
 }
 
 bool ParseOptions(int argc, wchar_t** argv, Options& options) {
