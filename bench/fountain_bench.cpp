@@ -1,5 +1,6 @@
 // The frame step's cost with a canvas that draws nothing, for a full pool and a typical one.
 #include "fountain/FrameStep.h"
+#include "fountain/ParticlePool.h"
 
 #include <benchmark/benchmark.h>
 
@@ -9,10 +10,10 @@ namespace {
 
 class NullCanvas final : public FountainCanvas {
   public:
-    void DrawAdditive(const TRect& destRect, int32_t patternIndex, int32_t alpha) override {
-        benchmark::DoNotOptimize(destRect);
-        benchmark::DoNotOptimize(patternIndex);
-        benchmark::DoNotOptimize(alpha);
+    // The passes must have been written, but nothing reads them.
+    void DrawPasses(std::span<const AdditivePass> passes) override {
+        benchmark::DoNotOptimize(passes.data());
+        benchmark::ClobberMemory();
     }
     void Present() override {}
     void Clear() override {}
@@ -33,6 +34,15 @@ struct Run {
     }
 };
 
+// False, with the benchmark skipped, if the processor cannot run the level.
+bool UseLevel(benchmark::State& benchState, WalkLevel level) {
+    if (SetWalkLevel(level) != level) {
+        benchState.SkipWithError("this processor cannot run the level");
+        return false;
+    }
+    return true;
+}
+
 int64_t LiveCount(const FountainState& state) {
     int64_t live = 0;
     for (const TParticle& particle : state.Particles) {
@@ -42,7 +52,10 @@ int64_t LiveCount(const FountainState& state) {
 }
 
 // Every slot live and none retiring (no shrinking), so every frame draws and moves 8000.
-void BM_FrameStepFullPool(benchmark::State& benchState) {
+void BM_FrameStepFullPool(benchmark::State& benchState, WalkLevel level) {
+    if (!UseLevel(benchState, level)) {
+        return;
+    }
     Run run;
     run.Values.SizeDecay = 0;
     StartFountain(*run.State, run.Random, 12345, run.Tick);
@@ -54,10 +67,14 @@ void BM_FrameStepFullPool(benchmark::State& benchState) {
     }
     benchState.counters["live"] = static_cast<double>(LiveCount(*run.State));
 }
-BENCHMARK(BM_FrameStepFullPool)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FrameStepFullPool, sse2, WalkLevel::Sse2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FrameStepFullPool, avx2, WalkLevel::Avx2)->Unit(benchmark::kMicrosecond);
 
 // Default settings at 60 frames per second and a loud level: the pool settles near 800 live.
-void BM_FrameStepTypicalPool(benchmark::State& benchState) {
+void BM_FrameStepTypicalPool(benchmark::State& benchState, WalkLevel level) {
+    if (!UseLevel(benchState, level)) {
+        return;
+    }
     Run run;
     StartFountain(*run.State, run.Random, 12345, run.Tick);
     for (int frame = 0; frame < 2000; ++frame) {
@@ -68,7 +85,8 @@ void BM_FrameStepTypicalPool(benchmark::State& benchState) {
     }
     benchState.counters["live"] = static_cast<double>(LiveCount(*run.State));
 }
-BENCHMARK(BM_FrameStepTypicalPool)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FrameStepTypicalPool, sse2, WalkLevel::Sse2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FrameStepTypicalPool, avx2, WalkLevel::Avx2)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

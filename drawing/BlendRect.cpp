@@ -1,6 +1,7 @@
 #include "drawing/BlendRect.h"
 
 #include "drawing/BlendKernels.h"
+#include "drawing/ProcessorFeatures.h"
 
 #include <algorithm>
 #include <vector>
@@ -23,16 +24,6 @@ const KernelTable ScalarTable{
     {AddXrgb8888Scalar, AddRgb888Scalar, AddRgb565Scalar, AddRgb555Scalar}};
 const KernelTable Sse2Table{{AddXrgb8888Sse2, AddRgb888Scalar, AddRgb565Scalar, AddRgb555Scalar}};
 const KernelTable Avx2Table{{AddXrgb8888Avx2, AddRgb888Scalar, AddRgb565Scalar, AddRgb555Scalar}};
-
-bool ProcessorHasAvx2() {
-#if defined(__i386__) || defined(__x86_64__)
-    // Also checks that the operating system saves the AVX registers.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
-}
 
 BlendKernelLevel& LevelInUse() {
     static BlendKernelLevel level = SupportedBlendKernelLevel();

@@ -3,16 +3,32 @@
 #include "drawing/TRect.h"
 
 #include <cstdint>
+#include <span>
+
+// One additive pass: pattern `PatternIndex` of the sprite sheet into `DestRect` with the strength
+// `Alpha`.
+struct AdditivePass {
+    TRect DestRect;
+    int32_t PatternIndex;
+    int32_t Alpha;
+};
 
 // What the frame step draws through. The plug-in implements it over the window's drawing control,
 // the renderer over a software surface, the tests with a recorder.
 class FountainCanvas {
   public:
     virtual ~FountainCanvas() = default;
-    // One additive pass of pattern `patternIndex` of the sprite sheet into `destRect`.
-    virtual void DrawAdditive(const TRect& destRect, int32_t patternIndex, int32_t alpha) = 0;
+    // The passes in order, each drawn as if on its own. The frame step hands over many particles'
+    // passes at a time: one call per pass would cost more than all of its own arithmetic.
+    virtual void DrawPasses(std::span<const AdditivePass> passes) = 0;
     // Shows the drawing surface in the window.
     virtual void Present() = 0;
     // Fills the drawing surface with the device value 0.
     virtual void Clear() = 0;
+
+    // A single pass.
+    void DrawAdditive(const TRect& destRect, int32_t patternIndex, int32_t alpha) {
+        const AdditivePass pass{destRect, patternIndex, alpha};
+        DrawPasses(std::span<const AdditivePass>(&pass, 1));
+    }
 };

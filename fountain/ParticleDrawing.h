@@ -5,9 +5,14 @@
 #include "fountain/FountainState.h"
 #include "fountain/Round.h"
 
+#include <cstddef>
 #include <emmintrin.h>
 
-// Defined here, inline, because the pool walk calls it for every live particle of every frame.
+// Defined here, inline, because the pool walk calls it for every live particle of every frame. A
+// particle's passes are written into three slots, of which the first so many are kept: the walk
+// hands many particles' passes to the canvas at once.
+
+inline constexpr size_t PassesPerParticle = 3;
 
 namespace particle_drawing {
 
@@ -16,14 +21,16 @@ inline int32_t OffsetBy(int32_t origin, int32_t width) {
     return SaturateToInt32(int64_t{origin} + width);
 }
 
-inline void DrawPass(const TRect& destRect, int32_t style, double sizeShare, int32_t channel,
-                     int32_t pass, FountainCanvas& canvas) {
+// Writes the pass into `slot`; returns 1 if it is kept, 0 for a channel of 0 or below.
+inline size_t WritePass(AdditivePass& slot, const TRect& destRect, int32_t style, double sizeShare,
+                        int32_t channel, int32_t pass) {
     if (channel <= 0) {
-        return;
+        return 0;
     }
     // Widened, so that a Style from an out-of-range SpriteStyle cannot wrap into the sheet.
-    const int32_t patternIndex = SaturateToInt32(int64_t{style} * 3 + pass);
-    canvas.DrawAdditive(destRect, patternIndex, RoundToInt32(sizeShare * channel));
+    slot = AdditivePass{destRect, SaturateToInt32(int64_t{style} * 3 + pass),
+                        RoundToInt32(sizeShare * channel)};
+    return 1;
 }
 
 } // namespace particle_drawing
@@ -41,103 +48,198 @@ inline TRect ParticleDestRect(const TParticle& particle) {
 }
 
 // Up to three additive passes, red, green and blue, each only for a channel above 0, with the
-// strength Size / 255 × channel.
-inline void DrawParticleGuarded(const TParticle& particle, FountainCanvas& canvas) {
+// strength Size / 255 × channel, written into `slots`. Returns how many are kept.
+inline size_t WriteParticlePassesGuarded(const TParticle& particle, AdditivePass* slots) {
     // A particle whose numbers went NaN has no place on the surface.
     if (particle.X != particle.X || particle.Y != particle.Y || particle.Size != particle.Size) {
-        return;
+        return 0;
     }
     const TRect destRect = ParticleDestRect(particle);
     const double sizeShare = particle.Size / 255;
-    particle_drawing::DrawPass(destRect, particle.Style, sizeShare, particle.Red, 0, canvas);
-    particle_drawing::DrawPass(destRect, particle.Style, sizeShare, particle.Green, 1, canvas);
-    particle_drawing::DrawPass(destRect, particle.Style, sizeShare, particle.Blue, 2, canvas);
+    const int32_t style = particle.Style;
+    size_t kept = 0;
+    kept += particle_drawing::WritePass(slots[kept], destRect, style, sizeShare, particle.Red, 0);
+    kept += particle_drawing::WritePass(slots[kept], destRect, style, sizeShare, particle.Green, 1);
+    kept += particle_drawing::WritePass(slots[kept], destRect, style, sizeShare, particle.Blue, 2);
+    return kept;
 }
 
 namespace particle_drawing {
 
-// Within these bounds no guard of DrawParticleGuarded can act: positions and widths round into
-// range and their sums cannot saturate, strengths below 2^38 / 255, and style × 3 + 2 fits.
+// Within these bounds no guard of WriteParticlePassesGuarded can act: positions and widths round
+// into range and their sums cannot saturate, strengths stay below 2^38 / 255, and style × 3 + 2
+// fits.
 constexpr double PlainPositionBound = 1e9;
 constexpr double PlainSizeBound = 1048576;     // 2^20
 constexpr int32_t PlainIntegerBound = 1 << 18; // channels and style
 
-constexpr double RoundingShift = 6755399441055744.0; // 1.5 × 2^52, as in Round
+// -2^18 < v < 2^18 as one signed comparison: v + 2^18 - 1 lies in [0, 2^19 - 2] unsigned, and
+// adding 2^31 turns that unsigned test into a signed one.
+constexpr int32_t PlainIntegerBias = static_cast<int32_t>(0x80000000u + (PlainIntegerBound - 1));
+constexpr int32_t PlainIntegerLimit =
+    static_cast<int32_t>(0x80000000u + (2 * PlainIntegerBound - 1));
 
-// The constants in vector form, so that they are read as operands rather than built each time.
-alignas(16) inline constexpr double RoundingShifts[2] = {RoundingShift, RoundingShift};
-alignas(16) inline constexpr double SignBits[2] = {-0.0, -0.0};
-alignas(16) inline constexpr double PlainPositionBounds[2] = {PlainPositionBound,
-                                                              PlainPositionBound};
-alignas(16) inline constexpr double PlainSizeBounds[2] = {PlainSizeBound, PlainSizeBound};
-alignas(16) inline constexpr double WidthShareDivisors[2] = {12, 255};
-alignas(16) inline constexpr int32_t PlainIntegerBounds[2][4] = {
-    {-PlainIntegerBound, -PlainIntegerBound, -PlainIntegerBound, -PlainIntegerBound},
-    {PlainIntegerBound, PlainIntegerBound, PlainIntegerBound, PlainIntegerBound}};
+// Where the green and blue passes go among a particle's slots, and how many are kept, for each
+// set of channels above 0 (bit 0 red, bit 1 green, bit 2 blue), in bytes from the first slot.
+struct KeptPasses {
+    uint8_t GreenOffset;
+    uint8_t BlueOffset;
+    uint8_t EndOffset;
+    uint8_t Unused;
+};
+constexpr KeptPasses KeptPassesFor(unsigned channels) {
+    const unsigned red = channels & 1;
+    const unsigned green = (channels >> 1) & 1;
+    const unsigned blue = (channels >> 2) & 1;
+    constexpr unsigned Size = sizeof(AdditivePass);
+    return KeptPasses{static_cast<uint8_t>(red * Size), static_cast<uint8_t>((red + green) * Size),
+                      static_cast<uint8_t>((red + green + blue) * Size), 0};
+}
+inline constexpr KeptPasses KeptPassesByChannels[8] = {
+    KeptPassesFor(0), KeptPassesFor(1), KeptPassesFor(2), KeptPassesFor(3),
+    KeptPassesFor(4), KeptPassesFor(5), KeptPassesFor(6), KeptPassesFor(7)};
 
-// Round's addition and subtraction of the shift, on two lanes; the values must be in range.
-inline __m128i RoundInRange(__m128d value) {
-    const __m128d shift = _mm_load_pd(RoundingShifts);
-    return _mm_cvttpd_epi32(_mm_sub_pd(_mm_add_pd(value, shift), shift));
+inline AdditivePass* SlotAt(AdditivePass* first, uint8_t offset) {
+    return reinterpret_cast<AdditivePass*>(reinterpret_cast<char*>(first) + offset);
 }
 
-// DrawParticleGuarded's calls, for a particle none of whose numbers comes near a guard (nearly
-// every one): the guards cost more than the drawing, so they are tested at once, on all lanes.
-// Returns false, having drawn nothing, for any other particle.
-inline bool DrawPlainParticle(const TParticle& particle, FountainCanvas& canvas) {
-    const int32_t red = particle.Red;
-    const int32_t green = particle.Green;
-    const int32_t blue = particle.Blue;
-    const int32_t style = particle.Style;
-    const __m128d position = _mm_set_pd(particle.Y, particle.X);
+// Keeps the compiler from knowing a vector's value, so that it cannot fold it back into a constant.
+template <typename Vector> [[gnu::always_inline]] inline void HideValue(Vector& value) {
+    asm("" : "+x"(value));
+}
+
+// The vector constants of the plain path. The compiler would build each of them afresh for every
+// particle (a load and a shuffle); made once per walk and hidden from its constant folding, they
+// stay in registers or are read as operands.
+struct PlainConstants {
+    __m128d SignBits;
+    __m128d PositionBounds;
+    __m128d SizeBounds;
+    __m128d WidthShareDivisors; // Size / 12 and Size / 255
+    __m128d RoundingShift;      // 1.5 × 2^52, as in Round
+    __m128i IntegerBias;
+    __m128i IntegerLimit;
+    __m128i PassNumbers;
+
+    static PlainConstants Make() {
+        PlainConstants constants{_mm_set1_pd(-0.0),
+                                 _mm_set1_pd(PlainPositionBound),
+                                 _mm_set1_pd(PlainSizeBound),
+                                 _mm_set_pd(255, 12),
+                                 _mm_set1_pd(6755399441055744.0),
+                                 _mm_set1_epi32(PlainIntegerBias),
+                                 _mm_set1_epi32(PlainIntegerLimit),
+                                 _mm_set_epi32(3, 2, 1, 0)};
+        HideValue(constants.SignBits);
+        HideValue(constants.PositionBounds);
+        HideValue(constants.SizeBounds);
+        HideValue(constants.WidthShareDivisors);
+        HideValue(constants.RoundingShift);
+        HideValue(constants.IntegerBias);
+        HideValue(constants.IntegerLimit);
+        HideValue(constants.PassNumbers);
+        return constants;
+    }
+};
+
+// Round's addition and subtraction of the shift, on two lanes; the values must be in range.
+inline __m128i RoundInRange(__m128d value, const PlainConstants& k) {
+    return _mm_cvttpd_epi32(_mm_sub_pd(_mm_add_pd(value, k.RoundingShift), k.RoundingShift));
+}
+
+// `patternAlpha` holds PatternIndex and Alpha in its low lanes.
+inline void WritePlainPass(AdditivePass& slot, __m128i destRect, __m128i patternAlpha) {
+    static_assert(sizeof(TRect) == sizeof(__m128i) && offsetof(AdditivePass, DestRect) == 0 &&
+                  offsetof(AdditivePass, Alpha) == offsetof(AdditivePass, PatternIndex) + 4);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&slot.DestRect), destRect);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&slot.PatternIndex), patternAlpha);
+}
+
+// Writes one particle's three passes from `first` on, each where the kept ones before it end;
+// `integers` holds Red, Green, Blue (and Style); `…Pass` hold pattern and strength in their low
+// lanes. Every pass is written and only those of channels above 0 are kept: which ones those are
+// follows the colour cycle, not a pattern a branch predictor could learn. Returns the slot after
+// the kept passes.
+inline AdditivePass* WriteKeptPasses(AdditivePass* first, __m128i integers, __m128i destRect,
+                                     __m128i redPass, __m128i greenPass, __m128i bluePass) {
+    const KeptPasses keep = KeptPassesByChannels
+        [_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(integers, _mm_setzero_si128()))) & 7];
+    WritePlainPass(*first, destRect, redPass);
+    WritePlainPass(*SlotAt(first, keep.GreenOffset), destRect, greenPass);
+    WritePlainPass(*SlotAt(first, keep.BlueOffset), destRect, bluePass);
+    return SlotAt(first, keep.EndOffset);
+}
+
+// WriteParticlePassesGuarded's passes, for a particle none of whose numbers comes near a guard
+// (nearly every one): the guards cost more than the drawing, so they are tested at once, on all
+// lanes. Returns false, having kept nothing, for any other particle.
+inline bool WritePlainParticlePasses(const TParticle& particle, AdditivePass* slots, size_t& kept,
+                                     const PlainConstants& k) {
+    static_assert(offsetof(TParticle, Y) == offsetof(TParticle, X) + sizeof(double) &&
+                  offsetof(TParticle, Green) == offsetof(TParticle, Red) + 4 &&
+                  offsetof(TParticle, Blue) == offsetof(TParticle, Red) + 8 &&
+                  offsetof(TParticle, Style) == offsetof(TParticle, Red) + 12);
+    const __m128d position = _mm_loadu_pd(&particle.X);
     const __m128d size = _mm_set1_pd(particle.Size);
-    const __m128i integers = _mm_set_epi32(style, blue, green, red);
-    // Magnitudes against the bounds; false for NaN.
-    const __m128d signBits = _mm_load_pd(SignBits);
-    const __m128d plainNumbers = _mm_and_pd(
-        _mm_cmplt_pd(_mm_andnot_pd(signBits, position), _mm_load_pd(PlainPositionBounds)),
-        _mm_cmplt_pd(_mm_andnot_pd(signBits, size), _mm_load_pd(PlainSizeBounds)));
-    const __m128i plainIntegers = _mm_and_si128(
-        _mm_cmpgt_epi32(integers,
-                        _mm_load_si128(reinterpret_cast<const __m128i*>(PlainIntegerBounds[0]))),
-        _mm_cmplt_epi32(integers,
-                        _mm_load_si128(reinterpret_cast<const __m128i*>(PlainIntegerBounds[1]))));
+    // Red, Green, Blue, Style.
+    const __m128i integers = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&particle.Red));
+    // Magnitudes against the bounds (false for NaN), integers against theirs.
+    const __m128d plainNumbers =
+        _mm_and_pd(_mm_cmplt_pd(_mm_andnot_pd(k.SignBits, position), k.PositionBounds),
+                   _mm_cmplt_pd(_mm_andnot_pd(k.SignBits, size), k.SizeBounds));
+    const __m128i plainIntegers =
+        _mm_cmplt_epi32(_mm_add_epi32(integers, k.IntegerBias), k.IntegerLimit);
     const __m128i plain = _mm_and_si128(_mm_castpd_si128(plainNumbers), plainIntegers);
     if (_mm_movemask_ps(_mm_castsi128_ps(plain)) != 15) [[unlikely]] {
         return false;
     }
-    // Size / 12 and Size / 255 in one division.
-    const __m128d widthShare = _mm_div_pd(size, _mm_load_pd(WidthShareDivisors));
+    const __m128d widthShare = _mm_div_pd(size, k.WidthShareDivisors);
     const __m128d sizeShare = _mm_unpackhi_pd(widthShare, widthShare);
     const __m128d redGreen = _mm_mul_pd(sizeShare, _mm_cvtepi32_pd(integers));
     const __m128d blueShare =
         _mm_mul_pd(sizeShare, _mm_cvtepi32_pd(_mm_shuffle_epi32(integers, 0xAA)));
-    const __m128i corner = RoundInRange(position);
-    const __m128i redGreenStrength = RoundInRange(redGreen);
-    const __m128i widthBlueStrength = RoundInRange(_mm_move_sd(blueShare, widthShare));
+    const __m128i corner = RoundInRange(position, k);
+    const __m128i redGreenStrength = RoundInRange(redGreen, k);
+    const __m128i widthBlueStrength = RoundInRange(_mm_move_sd(blueShare, widthShare), k);
     const __m128i width = _mm_shuffle_epi32(widthBlueStrength, 0);
-    TRect destRect;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(&destRect),
-                     _mm_unpacklo_epi64(corner, _mm_add_epi32(corner, width)));
-    const int32_t pattern = style * 3;
-    if (red > 0) {
-        canvas.DrawAdditive(destRect, pattern, _mm_cvtsi128_si32(redGreenStrength));
-    }
-    if (green > 0) {
-        canvas.DrawAdditive(destRect, pattern + 1,
-                            _mm_cvtsi128_si32(_mm_shuffle_epi32(redGreenStrength, 1)));
-    }
-    if (blue > 0) {
-        canvas.DrawAdditive(destRect, pattern + 2,
-                            _mm_cvtsi128_si32(_mm_shuffle_epi32(widthBlueStrength, 1)));
-    }
+    const __m128i destRect = _mm_unpacklo_epi64(corner, _mm_add_epi32(corner, width));
+    // Pattern and strength side by side, as in AdditivePass: {red pass, green pass}, {blue pass}.
+    const __m128i patterns = _mm_add_epi32(
+        _mm_shuffle_epi32(_mm_add_epi32(integers, _mm_add_epi32(integers, integers)), 0xFF),
+        k.PassNumbers);
+    const __m128i strengths =
+        _mm_unpacklo_epi64(redGreenStrength, _mm_shuffle_epi32(widthBlueStrength, 1));
+    const __m128i redGreenPasses = _mm_unpacklo_epi32(patterns, strengths);
+    const __m128i bluePass = _mm_unpackhi_epi32(patterns, strengths);
+    kept = static_cast<size_t>(WriteKeptPasses(slots, integers, destRect, redGreenPasses,
+                                               _mm_unpackhi_epi64(redGreenPasses, redGreenPasses),
+                                               bluePass) -
+                               slots);
     return true;
 }
 
 } // namespace particle_drawing
 
-inline void DrawParticle(const TParticle& particle, FountainCanvas& canvas) {
-    if (!particle_drawing::DrawPlainParticle(particle, canvas)) [[unlikely]] {
-        DrawParticleGuarded(particle, canvas);
+// Returns how many passes of `slots` are kept.
+inline size_t WriteParticlePasses(
+    const TParticle& particle, AdditivePass* slots,
+    const particle_drawing::PlainConstants& constants = particle_drawing::PlainConstants::Make()) {
+    size_t kept;
+    if (!particle_drawing::WritePlainParticlePasses(particle, slots, kept, constants))
+        [[unlikely]] {
+        kept = WriteParticlePassesGuarded(particle, slots);
     }
+    return kept;
+}
+
+// One particle straight onto a canvas.
+inline void DrawParticle(const TParticle& particle, FountainCanvas& canvas) {
+    AdditivePass passes[PassesPerParticle];
+    canvas.DrawPasses(std::span<const AdditivePass>(passes, WriteParticlePasses(particle, passes)));
+}
+
+inline void DrawParticleGuarded(const TParticle& particle, FountainCanvas& canvas) {
+    AdditivePass passes[PassesPerParticle];
+    canvas.DrawPasses(
+        std::span<const AdditivePass>(passes, WriteParticlePassesGuarded(particle, passes)));
 }

@@ -5,6 +5,8 @@
 #include "fountain/Random.h"
 #include "fountain/Settings.h"
 
+#include <cstdint>
+
 // Sets every field of a new particle at the bottom centre, sized by LevelLatched and coloured by
 // CurrentColor; draws VX, VY and, for SpriteStyle 3, the style; spends one of SpawnBudget.
 void LaunchParticle(TParticle& particle, FountainState& state, const Settings& settings,
@@ -13,6 +15,14 @@ void LaunchParticle(TParticle& particle, FountainState& state, const Settings& s
 // Moves a live particle by one FrameTime, bounces it off the edges, shrinks it, retires it below
 // Size 50.
 void UpdateParticle(TParticle& particle, double frameTime, const Settings& settings);
+
+// How the pool walk runs: one particle at a time with SSE2, or four at a time with AVX2 where the
+// processor has it. Both give the same results to the bit; the default is the best supported.
+enum class WalkLevel : uint8_t { Sse2, Avx2 };
+WalkLevel SupportedWalkLevel();
+// Forces a level (clamped to the supported one); returns the level now in use.
+WalkLevel SetWalkLevel(WalkLevel level);
+WalkLevel CurrentWalkLevel();
 
 // Every slot in index order: a live one is drawn and then updated; a free one is launched into
 // while SpawnBudget lasts.

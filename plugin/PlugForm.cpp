@@ -218,14 +218,17 @@ LRESULT TPlugDialog::HandleMessage(HWND window, UINT message, WPARAM w, LPARAM l
     }
 }
 
-void TPlugDialog::DrawingCanvas::DrawAdditive(const TRect& destRect, int32_t patternIndex,
-                                              int32_t alpha) {
-    try {
-        if (dialog_.DXImageList1 != nullptr) {
-            dialog_.DXImageList1->DrawAdditive(0, destRect, patternIndex, alpha);
+void TPlugDialog::DrawingCanvas::DrawPasses(std::span<const AdditivePass> passes) {
+    if (dialog_.DXImageList1 == nullptr) {
+        return;
+    }
+    TDXImageList& imageList = *dialog_.DXImageList1;
+    for (const AdditivePass& pass : passes) {
+        try {
+            imageList.DrawAdditive(0, pass.DestRect, pass.PatternIndex, pass.Alpha);
+        } catch (...) {
+            // A pass that fails is not drawn; the others still are.
         }
-    } catch (...) {
-        // Drawing fails silently.
     }
 }
 

@@ -25,7 +25,7 @@ class TPlugDialog {
     class DrawingCanvas : public FountainCanvas {
       public:
         explicit DrawingCanvas(TPlugDialog& dialog) : dialog_(dialog) {}
-        void DrawAdditive(const TRect& destRect, int32_t patternIndex, int32_t alpha) override;
+        void DrawPasses(std::span<const AdditivePass> passes) override;
         void Present() override;
         void Clear() override;
 

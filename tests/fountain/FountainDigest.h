@@ -66,10 +66,13 @@ class DigestCanvas final : public FountainCanvas {
   public:
     Digest Calls;
 
-    void DrawAdditive(const TRect& destRect, int32_t patternIndex, int32_t alpha) override {
-        for (int32_t value :
-             {destRect.Left, destRect.Top, destRect.Right, destRect.Bottom, patternIndex, alpha}) {
-            Calls.Add(value);
+    void DrawPasses(std::span<const AdditivePass> passes) override {
+        for (const AdditivePass& pass : passes) {
+            const TRect& rect = pass.DestRect;
+            for (int32_t value :
+                 {rect.Left, rect.Top, rect.Right, rect.Bottom, pass.PatternIndex, pass.Alpha}) {
+                Calls.Add(value);
+            }
         }
     }
     void Present() override { Calls.Add(uint64_t{'P'}); }

@@ -11,11 +11,7 @@ inline bool operator==(const TRect& a, const TRect& b) {
     return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
 }
 
-struct DrawCall {
-    TRect DestRect;
-    int32_t PatternIndex;
-    int32_t Alpha;
-};
+using DrawCall = AdditivePass;
 
 // Keeps every call: the draws in order, and a letter per call ('D' draw, 'P' present, 'C' clear).
 class RecordingCanvas final : public FountainCanvas {
@@ -23,9 +19,11 @@ class RecordingCanvas final : public FountainCanvas {
     std::vector<DrawCall> Draws;
     std::string Events;
 
-    void DrawAdditive(const TRect& destRect, int32_t patternIndex, int32_t alpha) override {
-        Draws.push_back({destRect, patternIndex, alpha});
-        Events += 'D';
+    void DrawPasses(std::span<const AdditivePass> passes) override {
+        for (const AdditivePass& pass : passes) {
+            Draws.push_back(pass);
+            Events += 'D';
+        }
     }
     void Present() override { Events += 'P'; }
     void Clear() override { Events += 'C'; }

@@ -1,6 +1,8 @@
 // A seeded run with fixed ticks and level samples must end in the same state, and make the same
-// draw calls, in every build: the native one and the i686 one under Wine check the same constant.
+// draw calls, in every build: the native one and the i686 one under Wine check the same constant,
+// at every walk level the processor can run.
 #include "fountain/FrameStep.h"
+#include "fountain/ParticlePool.h"
 #include "tests/fountain/FountainDigest.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +15,7 @@ namespace {
 
 constexpr uint64_t ExpectedDigest = 0xCC7B7FBBB29B7559ull;
 
-TEST(SeededRun, TenThousandFramesGiveTheSameDigestEverywhere) {
+uint64_t SeededRunDigest() {
     auto state = std::make_unique<FountainState>();
     Settings values;
     values.SpriteStyle = 3;
@@ -32,8 +34,22 @@ TEST(SeededRun, TenThousandFramesGiveTheSameDigestEverywhere) {
     Digest combined;
     combined.Add(FountainDigest(*state, values, random));
     combined.Add(canvas.Calls.Value());
-    std::printf("seeded run digest: 0x%016" PRIX64 "\n", combined.Value());
-    EXPECT_EQ(combined.Value(), ExpectedDigest);
+    return combined.Value();
+}
+
+TEST(SeededRun, TenThousandFramesGiveTheSameDigestEverywhere) {
+    const WalkLevel levels[] = {WalkLevel::Sse2, WalkLevel::Avx2};
+    for (const WalkLevel level : levels) {
+        if (SetWalkLevel(level) != level) {
+            std::printf("walk level %d: not supported here\n", static_cast<int>(level));
+            continue;
+        }
+        const uint64_t digest = SeededRunDigest();
+        std::printf("walk level %d: seeded run digest 0x%016" PRIX64 "\n", static_cast<int>(level),
+                    digest);
+        EXPECT_EQ(digest, ExpectedDigest) << "walk level " << static_cast<int>(level);
+    }
+    SetWalkLevel(SupportedWalkLevel());
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 // 100,000 frames under settings that change every few hundred frames to random values, among them
 // 0, negative, huge, infinite and NaN, and under erratic ticks. Built with the sanitizers this
 // shows that no input leads to undefined behaviour; the checks below show that nothing drawn wraps.
+// The same kind of run shows that both walk levels give the same results to the bit.
 #include "fountain/FrameStep.h"
 #include "fountain/ParticleDrawing.h"
+#include "fountain/ParticlePool.h"
+#include "tests/fountain/FountainDigest.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +30,16 @@ class CheckingCanvas final : public FountainCanvas {
     long Draws = 0;
     long Presents = 0;
 
-    void DrawAdditive(const TRect& destRect, int32_t patternIndex, int32_t alpha) override {
-        ++Draws;
-        // A drawn particle is live, so its Size is at least 50 or infinite.
-        if (destRect.Right < destRect.Left || destRect.Bottom < destRect.Top || alpha < 0) {
-            ADD_FAILURE() << destRect.Left << ' ' << destRect.Top << ' ' << destRect.Right << ' '
-                          << destRect.Bottom << " pattern " << patternIndex << " alpha " << alpha;
+    void DrawPasses(std::span<const AdditivePass> passes) override {
+        for (const AdditivePass& pass : passes) {
+            ++Draws;
+            // A drawn particle is live, so its Size is at least 50 or infinite.
+            const TRect& rect = pass.DestRect;
+            if (rect.Right < rect.Left || rect.Bottom < rect.Top || pass.Alpha < 0) {
+                ADD_FAILURE() << rect.Left << ' ' << rect.Top << ' ' << rect.Right << ' '
+                              << rect.Bottom << " pattern " << pass.PatternIndex << " alpha "
+                              << pass.Alpha;
+            }
         }
     }
     void Present() override { ++Presents; }
@@ -112,6 +119,62 @@ TEST_F(Soak, HundredThousandFramesOfRandomSettings) {
     EXPECT_EQ(canvas.Presents, Frames);
     EXPECT_GT(canvas.Draws, 1000000); // the pool was busy, not starved by the settings
     EXPECT_GT(liveSeen, 0);
+}
+
+// The four-at-a-time walk against the one-at-a-time one, frame by frame: under odd settings (groups
+// that must fall back to single particles), usual ones (a pool with gaps), and without shrinking (a
+// full pool resting on the bottom edge, turning there every frame).
+TEST_F(Soak, BothWalkLevelsAgreeBitForBit) {
+    if (SupportedWalkLevel() != WalkLevel::Avx2) {
+        GTEST_SKIP() << "this processor has one walk level only";
+    }
+    struct Run {
+        std::unique_ptr<FountainState> State = std::make_unique<FountainState>();
+        Settings Values;
+        RandomGenerator Random;
+        DigestCanvas Canvas;
+    };
+    Run single;
+    Run grouped;
+    uint32_t tick = static_cast<uint32_t>(Chooser());
+    constexpr int Frames = 24000;
+    constexpr int BlockFrames = 1500;
+
+    for (int frame = 0; frame < Frames; ++frame) {
+        if (frame % BlockFrames == 0) {
+            switch (frame / BlockFrames % 3) {
+            case 0:
+                Reconfigure(single.Values);
+                break;
+            case 1:
+                single.Values = Settings{};
+                break;
+            default:
+                single.Values = Settings{};
+                single.Values.SizeDecay = 0;
+                break;
+            }
+            grouped.Values = single.Values;
+            const auto seed = static_cast<uint32_t>(Chooser());
+            StartFountain(*single.State, single.Random, seed, tick);
+            StartFountain(*grouped.State, grouped.Random, seed, tick);
+        }
+        tick += NextInterval();
+        const auto level = static_cast<uint8_t>(Chooser());
+        SetWalkLevel(WalkLevel::Sse2);
+        FrameStep(*single.State, single.Values, single.Random, tick, level, single.Canvas);
+        SetWalkLevel(WalkLevel::Avx2);
+        FrameStep(*grouped.State, grouped.Values, grouped.Random, tick, level, grouped.Canvas);
+
+        ASSERT_EQ(single.Canvas.Calls.Value(), grouped.Canvas.Calls.Value())
+            << "the passes differ in frame " << frame;
+        if (frame % 100 == 0) {
+            ASSERT_EQ(FountainDigest(*single.State, single.Values, single.Random),
+                      FountainDigest(*grouped.State, grouped.Values, grouped.Random))
+                << "the states differ after frame " << frame;
+        }
+    }
+    SetWalkLevel(SupportedWalkLevel());
 }
 
 } // namespace

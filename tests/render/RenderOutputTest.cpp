@@ -124,7 +124,7 @@ void ExpectColor(const std::string& traced, const TColor& color, const std::stri
 
 class NoCanvas : public FountainCanvas {
   public:
-    void DrawAdditive(const TRect&, int32_t, int32_t) override {}
+    void DrawPasses(std::span<const AdditivePass>) override {}
     void Present() override {}
     void Clear() override {}
 };

@@ -186,10 +186,12 @@ class GuardedCanvas final : public FountainCanvas {
         sheet_.DrawingSurfacesRestored(host_);
     }
 
-    void DrawAdditive(const TRect& destRect, int32_t patternIndex, int32_t alpha) override {
-        ++Draws;
+    void DrawPasses(std::span<const AdditivePass> passes) override {
+        Draws += static_cast<long>(passes.size());
         if (Drawing) {
-            sheet_.DrawAdditive(surface_, destRect, patternIndex, alpha);
+            for (const AdditivePass& pass : passes) {
+                sheet_.DrawAdditive(surface_, pass.DestRect, pass.PatternIndex, pass.Alpha);
+            }
         }
     }
     void Present() override { PixelsAtPresent = Drawing && surface_.AnyPixelSet(); }

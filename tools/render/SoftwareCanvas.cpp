@@ -42,8 +42,10 @@ SoftwareCanvas::SoftwareCanvas(PixelFormat format)
     sheet_.DrawingSurfacesRestored(host_);
 }
 
-void SoftwareCanvas::DrawAdditive(const TRect& destRect, int32_t patternIndex, int32_t alpha) {
-    sheet_.DrawAdditive(surface_, destRect, patternIndex, alpha);
+void SoftwareCanvas::DrawPasses(std::span<const AdditivePass> passes) {
+    for (const AdditivePass& pass : passes) {
+        sheet_.DrawAdditive(surface_, pass.DestRect, pass.PatternIndex, pass.Alpha);
+    }
 }
 
 void SoftwareCanvas::Present() {

@@ -23,7 +23,7 @@ class SoftwareCanvas : public FountainCanvas {
   public:
     explicit SoftwareCanvas(PixelFormat format);
 
-    void DrawAdditive(const TRect& destRect, int32_t patternIndex, int32_t alpha) override;
+    void DrawPasses(std::span<const AdditivePass> passes) override;
     // Hands the finished picture to the listener, before the clear.
     void Present() override;
     void Clear() override;
