@@ -116,7 +116,7 @@ struct PlainConstants {
     __m128d PositionBounds;
     __m128d SizeBounds;
     __m128d WidthShareDivisors; // Size / 12 and Size / 255
-    __m128d RoundingShift;      // 1.5 × 2^52, as in Round
+    __m128d RoundingShift;
     __m128i IntegerBias;
     __m128i IntegerLimit;
     __m128i PassNumbers;
@@ -126,7 +126,7 @@ struct PlainConstants {
                                  _mm_set1_pd(PlainPositionBound),
                                  _mm_set1_pd(PlainSizeBound),
                                  _mm_set_pd(255, 12),
-                                 _mm_set1_pd(6755399441055744.0),
+                                 _mm_set1_pd(::RoundingShift),
                                  _mm_set1_epi32(PlainIntegerBias),
                                  _mm_set1_epi32(PlainIntegerLimit),
                                  _mm_set_epi32(3, 2, 1, 0)};

@@ -294,11 +294,13 @@ struct GroupConstants {
     _mm_storel_pd(&p1.Size, size13);
     _mm_storeh_pd(&p3.Size, size13);
     const int retired = _mm256_movemask_pd(_mm256_cmp_pd(newSize, k.SmallestLiveSize, _CMP_LT_OQ));
-    if (retired != 0) {
-        p0.Alive = (retired & 1) != 0 ? 0 : p0.Alive;
-        p2.Alive = (retired & 2) != 0 ? 0 : p2.Alive;
-        p1.Alive = (retired & 4) != 0 ? 0 : p1.Alive;
-        p3.Alive = (retired & 8) != 0 ? 0 : p3.Alive;
+    if (retired != 0) [[unlikely]] {
+        TParticle* const laneParticles[GroupSize] = {&p0, &p2, &p1, &p3};
+        for (size_t lane = 0; lane < GroupSize; ++lane) {
+            if ((retired >> lane) & 1) {
+                laneParticles[lane]->Alive = 0;
+            }
+        }
     }
     // The passes.
     const __m256d sizeShare = _mm256_div_pd(size, _mm256_set1_pd(255));
@@ -343,14 +345,15 @@ struct GroupConstants {
 }
 
 [[gnu::target("avx2")]] void WalkPoolAvx2(const WalkContext& walk) {
-    GroupConstants k{_mm256_set1_pd(walk.State.FrameTime),
-                     _mm256_set1_pd(walk.Values.Gravity * walk.State.FrameTime),
-                     _mm256_set1_pd(walk.Values.BounceDivisor),
-                     _mm256_set1_pd(walk.Values.SizeDecay * walk.State.FrameTime),
+    const FrameMotion& motion = walk.Motion;
+    GroupConstants k{_mm256_set1_pd(_mm_cvtsd_f64(motion.Time)),
+                     _mm256_set1_pd(_mm_cvtsd_f64(motion.GravityStep)),
+                     _mm256_set1_pd(_mm_cvtsd_f64(motion.Divisor)),
+                     _mm256_set1_pd(motion.SizeStep),
                      _mm256_set1_pd(-0.0),
                      _mm256_set1_pd(particle_drawing::PlainPositionBound),
                      _mm256_set1_pd(particle_drawing::PlainSizeBound),
-                     _mm256_set1_pd(6755399441055744.0), // 1.5 × 2^52, as in Round
+                     _mm256_set1_pd(::RoundingShift),
                      _mm256_set1_pd(SurfaceWidth),
                      _mm256_set1_pd(SurfaceHeight),
                      _mm256_set1_pd(SmallestLiveSize),

@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+// Added to and subtracted from a double below 2^51 in magnitude, this leaves it rounded to a whole
+// number (see Round).
+inline constexpr double RoundingShift = 6755399441055744.0; // 1.5 × 2^52
+
 // Rounding to the nearest integer, ties to even, as a signed 64-bit integer.
 //
 // Below 2^51 in magnitude, adding and subtracting 1.5 × 2^52 leaves the value rounded to a whole
@@ -25,7 +29,6 @@ inline int64_t RoundBeyondFraction(double value) {
 
 inline int64_t Round(double value) {
     constexpr double TwoTo51 = 2251799813685248.0;
-    constexpr double RoundingShift = 6755399441055744.0; // 1.5 × 2^52
     if (value > -TwoTo51 && value < TwoTo51) [[likely]] {
         return static_cast<int64_t>((value + RoundingShift) - RoundingShift);
     }
@@ -46,7 +49,6 @@ inline int32_t SaturateToInt32(int64_t value) {
 // stays huge (far off the surface, or full strength) instead of wrapping to an arbitrary one.
 inline int32_t RoundToInt32(double value) {
     constexpr double Int32Bound = 2147483647.0;
-    constexpr double RoundingShift = 6755399441055744.0; // 1.5 × 2^52
     if (value > -Int32Bound && value < Int32Bound) [[likely]] {
         return static_cast<int32_t>((value + RoundingShift) - RoundingShift);
     }
