@@ -108,6 +108,11 @@ template <typename Vector> [[gnu::always_inline]] inline void HideValue(Vector& 
     asm("" : "+x"(value));
 }
 
+// One register each, so that it also works where there are few.
+template <typename... Vectors> [[gnu::always_inline]] inline void HideValues(Vectors&... values) {
+    (HideValue(values), ...);
+}
+
 // The vector constants of the plain path. The compiler would build each of them afresh for every
 // particle (a load and a shuffle); made once per walk and hidden from its constant folding, they
 // stay in registers or are read as operands.
@@ -130,14 +135,9 @@ struct PlainConstants {
                                  _mm_set1_epi32(PlainIntegerBias),
                                  _mm_set1_epi32(PlainIntegerLimit),
                                  _mm_set_epi32(3, 2, 1, 0)};
-        HideValue(constants.SignBits);
-        HideValue(constants.PositionBounds);
-        HideValue(constants.SizeBounds);
-        HideValue(constants.WidthShareDivisors);
-        HideValue(constants.RoundingShift);
-        HideValue(constants.IntegerBias);
-        HideValue(constants.IntegerLimit);
-        HideValue(constants.PassNumbers);
+        HideValues(constants.SignBits, constants.PositionBounds, constants.SizeBounds,
+                   constants.WidthShareDivisors, constants.RoundingShift, constants.IntegerBias,
+                   constants.IntegerLimit, constants.PassNumbers);
         return constants;
     }
 };

@@ -360,19 +360,10 @@ struct GroupConstants {
                      _mm_set1_epi32(particle_drawing::PlainIntegerBias),
                      _mm_set1_epi32(particle_drawing::PlainIntegerLimit)};
     // As with PlainConstants: kept from being rebuilt for every group.
-    particle_drawing::HideValue(k.Time);
-    particle_drawing::HideValue(k.GravityStep);
-    particle_drawing::HideValue(k.Divisor);
-    particle_drawing::HideValue(k.SizeStep);
-    particle_drawing::HideValue(k.SignBits);
-    particle_drawing::HideValue(k.PositionBound);
-    particle_drawing::HideValue(k.SizeBound);
-    particle_drawing::HideValue(k.RoundingShift);
-    particle_drawing::HideValue(k.SurfaceWidth);
-    particle_drawing::HideValue(k.SurfaceHeight);
-    particle_drawing::HideValue(k.SmallestLiveSize);
-    particle_drawing::HideValue(k.IntegerBias);
-    particle_drawing::HideValue(k.IntegerLimit);
+    particle_drawing::HideValues(k.Time, k.GravityStep, k.Divisor, k.SizeStep, k.SignBits,
+                                 k.PositionBound, k.SizeBound, k.RoundingShift, k.SurfaceWidth,
+                                 k.SurfaceHeight, k.SmallestLiveSize, k.IntegerBias,
+                                 k.IntegerLimit);
     const particle_drawing::PlainConstants constants = particle_drawing::PlainConstants::Make();
     size_t passCount = 0;
     TParticle* const particles = walk.State.Particles;

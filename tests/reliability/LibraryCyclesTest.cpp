@@ -5,6 +5,7 @@
 #include "plugin/VisRecords.h"
 #include "tests/reliability/ProcessResources.h"
 #include "tests/support/ExeDirectory.h"
+#include "tools/vishost/HostLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -28,14 +29,6 @@ constexpr uint64_t RuntimeBytesPerLoad = 32 << 10;
 
 std::wstring LibraryPath() {
     return ExeDirectory() + L"Plugins\\vis_glowmote.dll";
-}
-
-void PumpMessages() {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
 }
 
 using GetHeader = winampVisHeader*(__cdecl*)();

@@ -15,6 +15,7 @@
 #include "tests/support/ExeDirectory.h"
 #include "tools/common/Audio.h"
 #include "tools/vishost/DialogWatchdog.h"
+#include "tools/vishost/HostLoop.h"
 
 #include <windows.h>
 
@@ -42,25 +43,6 @@ struct Interval {
     uint64_t PrivateBytes = 0;
     double MeanMs() const { return Frames > 0 ? TotalMs / Frames : 0; }
 };
-
-double Now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER count;
-    QueryPerformanceCounter(&count);
-    return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-void PumpMessages() {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-}
 
 std::wstring BesideThisProgram(const wchar_t* name) {
     return ExeDirectory() + name;
@@ -128,20 +110,20 @@ int wmain(int argc, wchar_t** argv) {
 
     std::vector<Interval> intervals;
     Interval current;
-    const double start = Now();
+    const double start = NowSeconds();
     const double frameLength = 1.0 / options.Fps;
     double nextBoundary = start + options.WarmUp + options.Interval;
     long frames = 0;
     for (;;) {
-        const double elapsed = Now() - start;
+        const double elapsed = NowSeconds() - start;
         if (elapsed >= options.Seconds) {
             break;
         }
         FillWaveform(tune, static_cast<int64_t>(elapsed * tune.SampleRate), true,
                      module->waveformData);
-        const double before = Now();
+        const double before = NowSeconds();
         module->Render(module);
-        const double cost = (Now() - before) * 1000;
+        const double cost = (NowSeconds() - before) * 1000;
         ++frames;
         PumpMessages();
         if (before - start >= options.WarmUp) {
@@ -149,7 +131,7 @@ int wmain(int argc, wchar_t** argv) {
             current.TotalMs += cost;
             current.LongestMs = std::max(current.LongestMs, cost);
         }
-        if (Now() >= nextBoundary) {
+        if (NowSeconds() >= nextBoundary) {
             current.PrivateBytes = TakeProcessResources().PrivateBytes;
             intervals.push_back(current);
             std::printf("interval %zu: %ld frames, render %.3f ms mean, %.3f ms longest, "
@@ -160,7 +142,7 @@ int wmain(int argc, wchar_t** argv) {
             current = Interval();
             nextBoundary += options.Interval;
         }
-        const double wait = start + static_cast<double>(frames) * frameLength - Now();
+        const double wait = start + static_cast<double>(frames) * frameLength - NowSeconds();
         if (wait > 0) {
             Sleep(static_cast<DWORD>(wait * 1000));
         }

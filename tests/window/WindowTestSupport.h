@@ -5,6 +5,7 @@
 
 #include "drawing/win32/DirectDrawFaults.h"
 #include "drawing/win32/DirectDrawObjects.h"
+#include "tools/vishost/HostLoop.h"
 
 #include <windows.h>
 
@@ -83,15 +84,6 @@ inline uint32_t SystemColorRgb(int index) {
     const COLORREF color = GetSysColor(index);
     return (uint32_t{GetRValue(color)} << 16) | (uint32_t{GetGValue(color)} << 8) |
            GetBValue(color);
-}
-
-// Runs the window's thread's queue empty.
-inline void PumpMessages() {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
 }
 
 // Watches this process for message boxes from a thread of its own, notes the first one and

@@ -6,6 +6,7 @@
 #include "plugin/VisRecords.h"
 #include "tools/common/Audio.h"
 #include "tools/vishost/DialogWatchdog.h"
+#include "tools/vishost/HostLoop.h"
 #include "tools/vishost/Screenshot.h"
 #include "tools/vishost/Text.h"
 
@@ -191,25 +192,6 @@ void PrintWindowInfo(HWND window) {
         static_cast<void*>(GetWindow(window, GW_OWNER)), static_cast<void*>(GetParent(window)),
         GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     std::fflush(stdout);
-}
-
-void PumpMessages() {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-}
-
-double NowSeconds() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
 void Report(winampVisHeader* header) {
