@@ -16,7 +16,10 @@ if(NOT TARGET gtest)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
   set(gtest_disable_pthreads ${CMAKE_CROSSCOMPILING} CACHE BOOL "" FORCE)
-  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  # Built from Debian's sources in both trees, so the cross build gets its own.
+  glowmote_require_file(GLOWMOTE_GOOGLETEST_SOURCE googletest/src/gtest-all.cc googletest
+                        /usr/src/googletest)
+  add_subdirectory(${GLOWMOTE_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   # GoogleTest's own sources are not ours to keep warning-free.
   foreach(t gtest gtest_main gmock gmock_main)
     target_compile_options(${t} PRIVATE -w)
