@@ -21,6 +21,7 @@ constexpr int DesignTop = 229;
 constexpr int DesignPixelsPerInch = 96;
 constexpr int DesignTextHeight = 13;
 constexpr int DesignFontHeight = -11;
+constexpr const wchar_t* WindowFontFace = L"MS Sans Serif";
 constexpr int DesignClientWidth = 400;
 constexpr int DesignClientHeight = 300;
 
@@ -42,7 +43,18 @@ bool RegisterDialogClass(WNDPROC procedure) {
     return ClassRegistered;
 }
 
-// The height of "0" in the window's font as the system draws it now.
+} // namespace
+
+int WindowFontTextHeight(int measuredHeight, const wchar_t* face, int pixelsPerInch) {
+    // Where the system lacks the font and draws another face in its place (Wine on a desktop
+    // with other sans-serif fonts), that face's height says nothing about the design: take what
+    // the font itself gives at this resolution, so only a real resolution change scales.
+    if (face != nullptr && lstrcmpiW(face, WindowFontFace) != 0 && pixelsPerInch > 0) {
+        return MulDiv(DesignTextHeight, pixelsPerInch, DesignPixelsPerInch);
+    }
+    return measuredHeight > 0 ? measuredHeight : DesignTextHeight;
+}
+
 int SystemTextHeight() {
     HDC screen = GetDC(nullptr);
     if (screen == nullptr) {
@@ -52,13 +64,15 @@ int SystemTextHeight() {
     HFONT font = CreateFontW(MulDiv(DesignFontHeight, pixelsPerInch, DesignPixelsPerInch), 0, 0, 0,
                              FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                              CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                             L"MS Sans Serif");
+                             WindowFontFace);
     int height = DesignTextHeight;
     if (font != nullptr) {
         HGDIOBJ previous = SelectObject(screen, font);
         SIZE size = {};
-        if (GetTextExtentPoint32W(screen, L"0", 1, &size) && size.cy > 0) {
-            height = size.cy;
+        wchar_t face[LF_FACESIZE] = {};
+        const bool named = GetTextFaceW(screen, LF_FACESIZE, face) > 0;
+        if (GetTextExtentPoint32W(screen, L"0", 1, &size)) {
+            height = WindowFontTextHeight(size.cy, named ? face : nullptr, pixelsPerInch);
         }
         SelectObject(screen, previous);
         DeleteObject(font);
@@ -66,8 +80,6 @@ int SystemTextHeight() {
     ReleaseDC(nullptr, screen);
     return height;
 }
-
-} // namespace
 
 SIZE PlugDialogClientSize(int textHeight) {
     if (textHeight <= 0 || textHeight == DesignTextHeight) {

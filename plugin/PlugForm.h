@@ -47,6 +47,16 @@ class TPlugDialog {
 
 void UnregisterPlugDialogClass();
 
+// The height of "0" in the window's font ("MS Sans Serif", height -11 at 96 pixels per inch) as
+// the system draws it now.
+int SystemTextHeight();
+
+// The text height that scales the window, from the measured height of "0", the face the system
+// actually selected and the screen's pixels per inch: the measured height where the face is the
+// window's font, the font's own 13 at 96 pixels per inch, in proportion, where another face stands
+// in for it.
+int WindowFontTextHeight(int measuredHeight, const wchar_t* face, int pixelsPerInch);
+
 // The client size for the system's text height of the window's font: 400 by 300 at the design's
 // 13, in proportion otherwise.
 SIZE PlugDialogClientSize(int textHeight);

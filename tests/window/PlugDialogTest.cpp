@@ -399,4 +399,35 @@ TEST(PlugDialogText, ClientSizeScalesWithTheTextHeight) {
     }
 }
 
+// The face the system selects for "MS Sans Serif" decides whether its height counts: a face that
+// stands in for the font is taken at the font's own height, and only the resolution scales it.
+TEST(PlugDialogText, TextHeightOfAStandInFaceIsTheFontsOwn) {
+    const struct {
+        int Measured;
+        const wchar_t* Face;
+        int PixelsPerInch;
+        int Height;
+    } cases[] = {{13, L"MS Sans Serif", 96, 13},   {12, L"MS Sans Serif", 96, 12},
+                 {16, L"MS Sans Serif", 120, 16},  {12, L"ms sans serif", 96, 12},
+                 {12, L"Liberation Sans", 96, 13}, {15, L"Liberation Sans", 120, 16},
+                 {19, L"DejaVu Sans", 144, 20},    {12, nullptr, 96, 12},
+                 {0, L"MS Sans Serif", 96, 13}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(WindowFontTextHeight(c.Measured, c.Face, c.PixelsPerInch), c.Height)
+            << c.Measured << " " << (c.Face ? c.Face : L"(no face)") << " " << c.PixelsPerInch;
+    }
+}
+
+// Whatever fonts the machine has, the window is as large as the rule makes it for the text height
+// measured here.
+TEST(PlugDialog, ClientAreaFollowsTheMeasuredTextHeight) {
+    Dialog dialog(TPlugDialog::Create());
+    ASSERT_NE(dialog, nullptr);
+    const SIZE expected = PlugDialogClientSize(SystemTextHeight());
+    RECT client = {};
+    GetClientRect(dialog->Handle(), &client);
+    EXPECT_EQ(client.right, expected.cx) << "text height " << SystemTextHeight();
+    EXPECT_EQ(client.bottom, expected.cy) << "text height " << SystemTextHeight();
+}
+
 } // namespace

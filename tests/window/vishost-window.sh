@@ -6,6 +6,8 @@
 set -uo pipefail
 wine_run=$1 player=$2 dialog_test=$3 prefix_init=$4 build=$5
 work=$(mktemp -d)
+# The prefixes of their own are run with wine itself, in the same locale as wine-run gives.
+export LC_ALL=C.UTF-8
 xvfb_pid=
 wine_prefix=
 # Ends this script's own Xvfb and the Wine session of its own prefix.
@@ -74,6 +76,7 @@ run_on_depth() { # run_on_depth BITS
   local bits=$1 n display= prefix=$build/wineprefix-depth$1
   for n in $(seq 100 139); do
     [ -e "/tmp/.X$n-lock" ] && continue
+    grep -q "@/tmp/.X11-unix/X$n\$" /proc/net/unix 2>/dev/null && continue # another /tmp's server
     Xvfb ":$n" -screen 0 "1024x768x$bits" -nolisten tcp >/dev/null 2>&1 &
     xvfb_pid=$!
     sleep 1
