@@ -8,6 +8,9 @@
 
 #include <windows.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <utility>
@@ -92,6 +95,28 @@ inline uint64_t CommittedPrivateBytes() {
         }
     }
     return bytes;
+}
+
+inline uint64_t BusyBytes(HANDLE heap) {
+    uint64_t bytes = 0;
+    if (!HeapLock(heap)) {
+        return 0;
+    }
+    PROCESS_HEAP_ENTRY entry = {};
+    while (HeapWalk(heap, &entry)) {
+        if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) {
+            bytes += entry.cbData;
+        }
+    }
+    HeapUnlock(heap);
+    return bytes;
+}
+
+// Bytes in the busy blocks of the C runtime's heap, where every new and malloc of this process's
+// own code lands, whatever the heap keeps committed: a leak of a few bytes shows here long before
+// it commits another page.
+inline uint64_t HeapBytesInUse() {
+    return BusyBytes(reinterpret_cast<HANDLE>(_get_heap_handle()));
 }
 
 inline BOOL CALLBACK CollectOfClass(HWND window, LPARAM context) {

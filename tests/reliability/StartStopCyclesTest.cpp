@@ -4,6 +4,7 @@
 
 #include "plugin/PlugModule.h"
 #include "plugin/Vis.h"
+#include "tests/reliability/GrowthTrend.h"
 #include "tests/reliability/ProcessResources.h"
 #include "tests/window/WindowTestSupport.h"
 
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #ifndef START_STOP_CYCLES
 #define START_STOP_CYCLES 200
@@ -37,6 +39,37 @@ int Cycles() {
 void FillWaveform(winampVisModule& module, int frame) {
     const auto level = static_cast<unsigned char>(128 + 127 * std::sin(frame * 0.07));
     std::memset(module.waveformData, level, sizeof module.waveformData);
+}
+
+// Allocator noise (steps early on, single spikes) passes; a steady leak of a few bytes a cycle
+// fails.
+TEST(GrowthTrend, SeesASteadyLeakButNotSteps) {
+    const int cycles = 200;
+    std::vector<double> settling, spiky, leaking;
+    for (int i = 0; i < cycles; ++i) {
+        settling.push_back(9000000.0 + (i < 30 ? i * 40000 : 1200000) + (i > 120 ? 4096 : 0));
+        spiky.push_back(5000000.0 + (i % 37 == 0 ? 65536 : 0) + (i % 2) * 16);
+        leaking.push_back(5000000.0 + (i % 2) * 16 + 4.0 * i);
+    }
+    EXPECT_LT(LateGrowthPerCycle(settling), 1024 / 8.0);
+    EXPECT_LT(LateGrowthPerCycle(spiky), 1.0);
+    EXPECT_GE(LateGrowthPerCycle(leaking), 3.5);
+}
+
+// A few small blocks show in the heaps' bytes in use, and go when they are freed.
+TEST(ProcessResources, HeapBytesSeeSmallBlocks) {
+    const uint64_t before = process_resources::HeapBytesInUse();
+    std::vector<void*> blocks;
+    for (int i = 0; i < 100; ++i) {
+        blocks.push_back(std::malloc(8));
+    }
+    const uint64_t holding = process_resources::HeapBytesInUse();
+    for (void* block : blocks) {
+        std::free(block);
+    }
+    const uint64_t after = process_resources::HeapBytesInUse();
+    EXPECT_GE(holding, before + 800);
+    EXPECT_LE(after, holding - 800);
 }
 
 // The counters must see a leak of this process's own making, or comparing them proves nothing.
@@ -67,6 +100,7 @@ TEST(ProcessResources, CountWhatTheProcessMakesAndReleases) {
     }
     const ProcessResources after = TakeProcessResources();
     EXPECT_LE(after.Handles, holding.Handles - 8) << after;
+    EXPECT_LE(after.PrivateBytes, holding.PrivateBytes - (8 << 20)) << after;
     EXPECT_LE(after.GdiObjects, holding.GdiObjects - 8) << after;
     EXPECT_LE(after.Windows, holding.Windows - 1) << after;
 }
@@ -80,6 +114,9 @@ TEST(StartStopCycles, EveryRunReleasesWhatItMadeAndTheParticlesCarryOver) {
     const long windowsStopped = process_resources::CountWindows();
     const int cycles = Cycles();
     ProcessResources afterFirst;
+    std::vector<double> heapBytes, privateBytes; // after each run, room made before the first
+    heapBytes.reserve(cycles);
+    privateBytes.reserve(cycles);
     int runsStartingWithParticles = 0;
     int frame = 0;
 
@@ -111,6 +148,8 @@ TEST(StartStopCycles, EveryRunReleasesWhatItMadeAndTheParticlesCarryOver) {
         if (run == 1) {
             afterFirst = TakeProcessResources();
         }
+        heapBytes.push_back(static_cast<double>(process_resources::HeapBytesInUse()));
+        privateBytes.push_back(static_cast<double>(process_resources::CommittedPrivateBytes()));
     }
     const ProcessResources afterLast = TakeProcessResources();
 
@@ -126,12 +165,22 @@ TEST(StartStopCycles, EveryRunReleasesWhatItMadeAndTheParticlesCarryOver) {
     EXPECT_LE(afterLast.UserObjects, afterFirst.UserObjects + Slack)
         << "after the first run: " << afterFirst << "; after the last: " << afterLast;
     EXPECT_EQ(afterLast.Windows, afterFirst.Windows);
-    // One drawing surface is 480 kB; heaps may keep a little more than they did.
-    EXPECT_LE(afterLast.PrivateBytes, afterFirst.PrivateBytes + (1 << 20))
-        << "after the first run: " << afterFirst << "; after the last: " << afterLast;
-    std::printf("%d runs; after the first: %s; after the last: %s\n", cycles,
-                ::testing::PrintToString(afterFirst).c_str(),
-                ::testing::PrintToString(afterLast).c_str());
+    // Memory by its trend over the runs: the heaps' bytes in use must not grow at all late on
+    // (a leak of even a few bytes a run shows), committed memory not by a page every few runs (a
+    // drawing surface is 480 kB).
+    const double heapGrowth = LateGrowthPerCycle(heapBytes);
+    const double privateGrowth = LateGrowthPerCycle(privateBytes);
+    EXPECT_LT(heapGrowth, 1.0) << "heap bytes in use grow by " << heapGrowth << " a run";
+    EXPECT_LT(privateGrowth, 1024.0) << "committed memory grows by " << privateGrowth << " a run";
+    std::printf("%d runs; after the first: %s; after the last: %s; late growth a run: heaps %.2f "
+                "bytes, committed %.0f bytes\n",
+                cycles, ::testing::PrintToString(afterFirst).c_str(),
+                ::testing::PrintToString(afterLast).c_str(), heapGrowth, privateGrowth);
+    if (std::getenv("GLOWMOTE_PRINT_SAMPLES")) {
+        for (size_t i = 0; i < heapBytes.size(); ++i) {
+            std::printf("%zu %.0f %.0f\n", i, heapBytes[i], privateBytes[i]);
+        }
+    }
 }
 
 } // namespace
