@@ -9,7 +9,7 @@
 namespace testing {
 namespace internal {
 class Notification {
-public:
+  public:
     Notification() : Event(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
     ~Notification() { CloseHandle(Event); }
     Notification(const Notification&) = delete;
@@ -17,7 +17,7 @@ public:
     void Notify() { SetEvent(Event); }
     void WaitForNotification() { WaitForSingleObject(Event, INFINITE); }
 
-private:
+  private:
     HANDLE Event;
 };
 } // namespace internal
