@@ -3,6 +3,7 @@
 // it over and over leaves nothing behind.
 
 #include "plugin/VisRecords.h"
+#include "tests/reliability/GrowthTrend.h"
 #include "tests/reliability/ProcessResources.h"
 #include "tests/support/ExeDirectory.h"
 #include "tools/vishost/HostLoop.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -70,6 +72,9 @@ void RunOnce(HMODULE library) {
 TEST(LibraryCycles, LoadRunAndFreeAgainAndAgainLeaveNothingBehind) {
     const std::wstring path = LibraryPath();
     ProcessResources afterFirst;
+    std::vector<double> heapBytes, privateBytes; // after each load, room made before the first
+    heapBytes.reserve(LoadCycles);
+    privateBytes.reserve(LoadCycles);
     for (int cycle = 1; cycle <= LoadCycles; ++cycle) {
         HMODULE library = LoadLibraryW(path.c_str());
         ASSERT_NE(library, nullptr) << "cannot load the plug-in, error " << GetLastError();
@@ -87,6 +92,8 @@ TEST(LibraryCycles, LoadRunAndFreeAgainAndAgainLeaveNothingBehind) {
         if (cycle == 1) {
             afterFirst = TakeProcessResources();
         }
+        heapBytes.push_back(static_cast<double>(process_resources::HeapBytesInUse()));
+        privateBytes.push_back(static_cast<double>(process_resources::CommittedPrivateBytes()));
     }
     const ProcessResources afterLast = TakeProcessResources();
     constexpr long Slack = 4;
@@ -96,11 +103,15 @@ TEST(LibraryCycles, LoadRunAndFreeAgainAndAgainLeaveNothingBehind) {
     EXPECT_LE(afterLast.GdiObjects, afterFirst.GdiObjects + Slack)
         << "after the first: " << afterFirst << "; after the last: " << afterLast;
     EXPECT_EQ(afterLast.Windows, afterFirst.Windows);
-    EXPECT_LE(afterLast.PrivateBytes, afterFirst.PrivateBytes + Reloads * RuntimeBytesPerLoad)
-        << "after the first: " << afterFirst << "; after the last: " << afterLast;
-    std::printf("%d loads; after the first: %s; after the last: %s\n", LoadCycles,
-                ::testing::PrintToString(afterFirst).c_str(),
-                ::testing::PrintToString(afterLast).c_str());
+    // Memory by its trend over the loads: no more than the runtime's share a load.
+    const double heapGrowth = LateGrowthPerCycle(heapBytes);
+    const double privateGrowth = LateGrowthPerCycle(privateBytes);
+    EXPECT_LE(heapGrowth, RuntimeBytesPerLoad) << "heap bytes in use grow by " << heapGrowth;
+    EXPECT_LE(privateGrowth, RuntimeBytesPerLoad) << "committed memory grows by " << privateGrowth;
+    std::printf("%d loads; after the first: %s; after the last: %s; late growth a load: heaps %.0f "
+                "bytes, committed %.0f bytes\n",
+                LoadCycles, ::testing::PrintToString(afterFirst).c_str(),
+                ::testing::PrintToString(afterLast).c_str(), heapGrowth, privateGrowth);
 }
 
 } // namespace
