@@ -44,12 +44,12 @@ RenderOptions Parse(const std::vector<std::string>& args) {
 
 TEST(RenderOptions, ReadsEveryOptionInBothSpellings) {
     const RenderOptions options =
-        Parse({"--wav",      "a.wav",  "--fps=30", "--frames", "90",        "--seed=4294967295",
-               "--settings", "s.txt",  "--format", "rgb565",   "--out=dir", "--every",
-               "3",          "--gif",  "a.gif",    "--sheet",  "s.bmp",     "--trace",
-               "t.jsonl",    "--quiet"});
-    EXPECT_EQ(options.WavPath, "a.wav");
-    EXPECT_EQ(options.Fps, 30);
+        Parse({"--audio",           "a.wav",      "--fps=30", "--frames", "90",
+               "--seed=4294967295", "--settings", "s.txt",    "--format", "rgb565",
+               "--out=dir",         "--every",    "3",        "--gif",    "a.gif",
+               "--sheet",           "s.bmp",      "--trace",  "t.jsonl",  "--quiet"});
+    EXPECT_EQ(options.AudioPath, "a.wav");
+    EXPECT_EQ(options.Fps, FrameRate(30));
     EXPECT_EQ(options.Frames, 90);
     EXPECT_EQ(options.Seed, 4294967295u);
     EXPECT_EQ(options.SettingsPath, "s.txt");
@@ -63,7 +63,11 @@ TEST(RenderOptions, ReadsEveryOptionInBothSpellings) {
     EXPECT_TRUE(options.WantsRun());
 
     const RenderOptions defaults = Parse({});
-    EXPECT_EQ(defaults.Fps, 60);
+    EXPECT_EQ(defaults.Fps, FrameRate(60));
+    EXPECT_EQ(Parse({"--wav", "b.flac"}).AudioPath, "b.flac");
+    EXPECT_EQ(Parse({"--video", "v.MP4", "--video-scale", "3"}).VideoScale, 3);
+    EXPECT_TRUE(Parse({"--video", "v.webm"}).HasRunOutput());
+    EXPECT_FALSE(defaults.HasRunOutput());
     EXPECT_EQ(defaults.Seed, 1u);
     EXPECT_EQ(defaults.Format, PixelFormat::Xrgb8888);
     EXPECT_FALSE(defaults.Frames || defaults.Seconds);
@@ -79,6 +83,18 @@ TEST(RenderOptions, RefusesWhatItCannotUse) {
         {"--frames", "12x"},
         {"--fps", "0"},
         {"--fps", "100001"},
+        {"--fps", "29.97.1"},
+        {"--fps", "0.5"},
+        {"--fps", "29.97001"},
+        {"--fps", "30000/0"},
+        {"--fps", "1/30000"},
+        {"--fps", "-30"},
+        {"--fps", "30000/10007"}, // a denominator beyond 10000 in lowest terms
+        {"--video", "v.avi"},
+        {"--video", "mp4"},
+        {"--video", "dir/.mp4"},
+        {"--video-scale", "0"},
+        {"--video-scale", "9"},
         {"--seed", "4294967296"},
         {"--seed", "-1"},
         {"--every", "0"},
@@ -105,12 +121,26 @@ TEST(RenderOptions, RefusesWhatItCannotUse) {
 TEST(RenderTime, TicksAndFrameCounts) {
     struct Case {
         int64_t Frame;
-        int32_t Fps;
+        FrameRate Fps;
         int64_t Tick;
     };
-    for (const Case& c : {Case{1, 60, 16}, Case{2, 60, 33}, Case{3, 60, 50}, Case{60, 60, 1000},
-                          Case{1, 7, 142}, Case{7, 7, 1000}, Case{5, 3000, 1}}) {
-        EXPECT_EQ(FrameTick(c.Frame, c.Fps), c.Tick) << c.Frame << " at " << c.Fps;
+    const FrameRate ntsc(30000, 1001);
+    for (const Case& c :
+         {Case{1, 60, 16}, Case{2, 60, 33}, Case{3, 60, 50}, Case{60, 60, 1000}, Case{1, 7, 142},
+          Case{7, 7, 1000}, Case{5, 3000, 1}, Case{1, ntsc, 33}, Case{30, ntsc, 1001},
+          Case{30000, ntsc, 1001000}, Case{2997, FrameRate(2997, 100), 100000}}) {
+        EXPECT_EQ(FrameTick(c.Frame, c.Fps), c.Tick) << c.Frame << " at " << c.Fps.PerSecond();
+    }
+    // Every spelling of a rate, in lowest terms.
+    for (const auto& [text, rate] :
+         std::vector<std::pair<std::string, FrameRate>>{{"60", FrameRate(60)},
+                                                        {"29.97", FrameRate(2997, 100)},
+                                                        {"30000/1001", ntsc},
+                                                        {"60000/1000", FrameRate(60)},
+                                                        {"23.976", FrameRate(2997, 125)},
+                                                        {"100000", FrameRate(100000)},
+                                                        {"1.", FrameRate(1)}}) {
+        EXPECT_EQ(Parse({"--fps", text}).Fps, rate) << text;
     }
 
     RenderOptions options;
@@ -128,6 +158,14 @@ TEST(RenderTime, TicksAndFrameCounts) {
     EXPECT_LE(FrameTick(MaxRunFrames(1), 1), 4294967295);
     EXPECT_GT(FrameTick(MaxRunFrames(1) + 1, 1), 4294967295);
     EXPECT_GT(FrameTick(MaxRunFrames(60) + 1, 60), 4294967295);
+    EXPECT_LE(FrameTick(MaxRunFrames(ntsc), ntsc), 4294967295);
+    EXPECT_GT(FrameTick(MaxRunFrames(ntsc) + 1, ntsc), 4294967295);
+    options.Fps = ntsc;
+    options.Frames.reset();
+    options.Seconds = 10;
+    EXPECT_EQ(RunFrameCount(options, 0, 44100), 299); // 299.7 frames
+    options.Seconds = 10.01;
+    EXPECT_EQ(RunFrameCount(options, 0, 44100), 300); // exactly 300
 }
 
 TEST(RenderAudio, LevelIsTheHighByteOfChannelZeroAtTheTicksSample) {
@@ -153,18 +191,19 @@ TEST(RenderAudio, ReadsAWavFileAndRefusesOthers) {
                                         50);
     const TempFile file(wav);
     Audio audio;
-    std::string error;
-    ASSERT_TRUE(LoadRenderAudio(file.Path(), audio, error)) << error;
+    std::string error, warning;
+    ASSERT_TRUE(LoadRenderAudio(file.Path(), audio, error, warning)) << error;
     EXPECT_EQ(audio.SampleRate, 8000);
     ASSERT_EQ(audio.FrameCount(), 3u);
     EXPECT_EQ(LevelSampleAtTick(audio, 0), 0x40);
+    EXPECT_EQ(warning, "");
 
     const TempFile text("not audio");
-    EXPECT_FALSE(LoadRenderAudio(text.Path(), audio, error));
+    EXPECT_FALSE(LoadRenderAudio(text.Path(), audio, error, warning));
     EXPECT_THAT(error, HasSubstr(text.Path()));
     EXPECT_EQ(error.find('\n'), std::string::npos);
 
-    ASSERT_TRUE(LoadRenderAudio("", audio, error));
+    ASSERT_TRUE(LoadRenderAudio("", audio, error, warning));
     EXPECT_EQ(audio.SampleRate, 44100); // the built-in tune
     EXPECT_GT(audio.FrameCount(), 44100u);
 }
