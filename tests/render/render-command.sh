@@ -73,7 +73,10 @@ grep -q "warning: the GIF will hold 6001 pictures.*--every.*--video" err.txt ||
 
 # Explaining a settings file.
 printf '0.25 gravity\n-1.5e-1\n.5\n7\n\n1.5x\n-1x\n' > worked.txt
-"$render" --explain-settings worked.txt > explained.txt || fail "--explain-settings exited $?"
+"$render" --explain-settings worked.txt > explained.txt
+[ $? -eq 3 ] || fail "--explain-settings of a file with warnings did not exit 3"
+printf '0.2 gravity\n1.5\n1.4\n1.0\n0.0\n0.1\n2\n' > clean.txt
+"$render" --explain-settings clean.txt > /dev/null || fail "a clean file's explanation exited $?"
 for expected in 'line 1 (Gravity): "0.25" gives 0.25 (well-formed)' \
                 'line 2 (SizeDecay): "-1.5e-1" gives -0.15 (well-formed)' \
                 'line 3 (BounceDivisor): ".5" gives 0.5 (well-formed)' \

@@ -123,15 +123,23 @@ bool RemoveOldFrames(const std::string& directory, bool quiet, std::string& erro
     return true;
 }
 
+// 0 when every line is clean, 3 when any has a warning, so that scripts can check a file.
+constexpr int ExitWarnings = 3;
+
 int ExplainSettingsFile(const std::string& path) {
     Settings settings;
     SettingsLineDetails details;
+    SettingsRawLines raw;
     uint32_t code = 0;
-    if (!ReadSettingsFile(path, settings, &details, code)) {
+    if (!ReadSettingsFile(path, settings, &details, code, &raw)) {
         return Fail("cannot read settings file " + path + ": " + SettingsFailureMessage(code));
     }
-    std::fputs(ExplainSettings(details).c_str(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : ExitFailure;
+    const std::vector<ExplainedLine> lines = ExplainSettingsLines(details, raw);
+    std::fputs(ExplanationText(lines).c_str(), stdout);
+    if (std::fflush(stdout) != 0) {
+        return ExitFailure;
+    }
+    return AnyWarnings(lines) ? ExitWarnings : 0;
 }
 
 int Run(const RenderOptions& options) {
