@@ -1,4 +1,5 @@
 #include "tools/render/Explain.h"
+#include "tools/render/GifTiming.h"
 #include "tools/render/RenderAudio.h"
 #include "tools/render/RenderOptions.h"
 #include "tools/render/SettingsFile.h"
@@ -168,6 +169,35 @@ TEST(RenderTime, TicksAndFrameCounts) {
     EXPECT_EQ(RunFrameCount(options, 0, 44100), 299); // 299.7 frames
     options.Seconds = 10.01;
     EXPECT_EQ(RunFrameCount(options, 0, 44100), 300); // exactly 300
+}
+
+// The GIF keeps real time at any rate: its delays add up to the run's length, none is shorter
+// than the two centiseconds browsers honour, and the count it announces is the count it gives.
+TEST(GifTiming, DelaysAddUpToTheRunsLength) {
+    struct Case {
+        FrameRate Fps;
+        int64_t Every;
+        int64_t Frames;
+    };
+    for (const Case& c : {Case{60, 1, 720}, Case{60, 3, 720}, Case{144, 1, 1000},
+                          Case{FrameRate(30000, 1001), 1, 299}, Case{50, 1, 500}, Case{7, 2, 30},
+                          Case{1000, 1, 3}, Case{60, 1, 1}, Case{60, 7, 100}}) {
+        GifTiming timing(c.Fps, c.Every, c.Frames);
+        const int64_t announced = timing.PictureCount();
+        int64_t total = 0, pictures = 0;
+        for (int64_t frame = c.Every; frame <= c.Frames; frame += c.Every) {
+            if (const std::optional<int32_t> delay = timing.Delay(frame)) {
+                EXPECT_GE(*delay, 2);
+                total += *delay;
+                ++pictures;
+            }
+        }
+        const int64_t last = c.Frames - c.Frames % c.Every;
+        const int64_t length =
+            FrameTick(last + c.Every, c.Fps) / 10 - FrameTick(c.Every, c.Fps) / 10;
+        EXPECT_EQ(total, std::max<int64_t>(length, 2)) << c.Fps.PerSecond() << " every " << c.Every;
+        EXPECT_EQ(pictures, announced);
+    }
 }
 
 TEST(RenderAudio, LevelIsTheHighByteOfChannelZeroAtTheTicksSample) {
@@ -409,7 +439,7 @@ TEST(ExplainSettings, NamesTheDigitsThatMakeTheValue) {
 TEST(ExplainSettings, SaysWhenANumberLeavesTheRangeOfItsType) {
     const std::vector<ExplainedLine> lines =
         ExplainLines("1e999\n" + std::string(5000, '7') + "\n1e-999\n" + std::string(400, '9') +
-        "x\n0\n0\n99999999999\n");
+                     "x\n0\n0\n99999999999\n");
     for (const size_t index : {0, 1, 3}) {
         ASSERT_FALSE(lines[index].Warnings.empty()) << index;
         EXPECT_THAT(lines[index].Warnings.back() + lines[index].Warnings.front(),
