@@ -1,11 +1,6 @@
 #include "tools/render/AudioDecoder.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-}
+#include "tools/render/FfmpegSupport.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,26 +13,8 @@ namespace {
 // 48 kHz) keep a small file that claims or decompresses to absurd lengths from taking the machine.
 constexpr size_t MaxSamples = size_t{1} << 29;
 
-std::string FfmpegError(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
 struct FormatCloser {
     void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-struct CodecCloser {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct ResamplerCloser {
-    void operator()(SwrContext* context) const { swr_free(&context); }
-};
-struct PacketCloser {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct FrameCloser {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
 };
 struct IoCloser {
     void operator()(AVIOContext* io) const {
@@ -126,9 +103,9 @@ class Decoder {
     bool Append(const AVFrame* frame, Audio& audio, std::string& error);
 
     int stream_ = -1;
-    std::unique_ptr<AVCodecContext, CodecCloser> codec_;
-    std::unique_ptr<SwrContext, ResamplerCloser> resampler_;
-    std::unique_ptr<AVFrame, FrameCloser> frame_{av_frame_alloc()};
+    CodecContext codec_;
+    Resampler resampler_;
+    Frame frame_{av_frame_alloc()};
     std::vector<int16_t> converted_;
     int channels_ = 0;
     bool damaged_ = false;
@@ -239,7 +216,7 @@ bool Decoder::Decode(AVFormatContext* format, Audio& audio, std::string& error,
     audio = Audio{};
     audio.SampleRate = codec_->sample_rate;
     audio.Channels = std::min(codec_->ch_layout.nb_channels, 2);
-    std::unique_ptr<AVPacket, PacketCloser> packet(av_packet_alloc());
+    Packet packet(av_packet_alloc());
     if (!packet) {
         error = "out of memory";
         return false;

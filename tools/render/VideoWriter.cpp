@@ -2,12 +2,10 @@
 
 #include "tools/render/RenderOptions.h"
 
+#include "tools/render/FfmpegSupport.h"
+
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
 }
 
 #include <algorithm>
@@ -15,24 +13,6 @@ extern "C" {
 
 namespace {
 
-std::string FfmpegError(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
-struct CodecCloser {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct FrameCloser {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketCloser {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct ResamplerCloser {
-    void operator()(SwrContext* context) const { swr_free(&context); }
-};
 struct FifoCloser {
     void operator()(AVAudioFifo* fifo) const { av_audio_fifo_free(fifo); }
 };
@@ -65,6 +45,10 @@ struct VideoWriter::Streams {
             "cannot write video " + Path + ": " + what + (code < 0 ? ": " + FfmpegError(code) : "");
         return false;
     }
+    // The encoder's context, or null after a failure.
+    CodecContext MakeEncoder(const char* name, std::string& error) const;
+    // Opens the encoder with `options` and adds its stream to the file; null after a failure.
+    AVStream* AddStream(AVCodecContext* context, AVDictionary** options, std::string& error);
     bool OpenVideo(const char* codecName, std::string& error);
     bool OpenAudio(const char* codecName, std::string& error);
     bool Send(AVCodecContext* codec, AVStream* stream, const AVFrame* frame, std::string& error);
@@ -78,12 +62,12 @@ struct VideoWriter::Streams {
     int32_t Width = 0, Height = 0, Scale = 1;
     FrameRate Rate;
     AVFormatContext* Format = nullptr;
-    std::unique_ptr<AVCodecContext, CodecCloser> VideoCodec, AudioCodec;
+    CodecContext VideoCodec, AudioCodec;
     AVStream* VideoStream = nullptr;
     AVStream* AudioStream = nullptr;
-    std::unique_ptr<AVFrame, FrameCloser> Picture, SoundFrame;
-    std::unique_ptr<AVPacket, PacketCloser> Packet;
-    std::unique_ptr<SwrContext, ResamplerCloser> Resampler;
+    Frame Picture, SoundFrame;
+    ::Packet Packet;
+    ::Resampler Resampler;
     std::unique_ptr<AVAudioFifo, FifoCloser> Fifo;
     int64_t FramesWritten = 0;
     int64_t SourceSamplesDone = 0; // sample frames of the source audio handed to the converter
@@ -93,12 +77,43 @@ struct VideoWriter::Streams {
 VideoWriter::VideoWriter() = default;
 VideoWriter::~VideoWriter() = default;
 
-bool VideoWriter::Streams::OpenVideo(const char* codecName, std::string& error) {
-    const AVCodec* codec = avcodec_find_encoder_by_name(codecName);
+CodecContext VideoWriter::Streams::MakeEncoder(const char* name, std::string& error) const {
+    const AVCodec* codec = avcodec_find_encoder_by_name(name);
     if (codec == nullptr) {
-        return Fail(std::string("this FFmpeg has no ") + codecName + " encoder", 0, error);
+        Fail(std::string("this FFmpeg has no ") + name + " encoder", 0, error);
+        return nullptr;
     }
-    VideoCodec.reset(avcodec_alloc_context3(codec));
+    CodecContext context(avcodec_alloc_context3(codec));
+    if (!context) {
+        Fail("out of memory", 0, error);
+    }
+    return context;
+}
+
+AVStream* VideoWriter::Streams::AddStream(AVCodecContext* context, AVDictionary** options,
+                                          std::string& error) {
+    if (Format->oformat->flags & AVFMT_GLOBALHEADER) {
+        context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+    const int code = avcodec_open2(context, context->codec, options);
+    if (code < 0) {
+        Fail(std::string("cannot open the ") + context->codec->name + " encoder", code, error);
+        return nullptr;
+    }
+    AVStream* stream = avformat_new_stream(Format, nullptr);
+    if (stream == nullptr || avcodec_parameters_from_context(stream->codecpar, context) < 0) {
+        Fail("out of memory", 0, error);
+        return nullptr;
+    }
+    stream->time_base = context->time_base;
+    return stream;
+}
+
+bool VideoWriter::Streams::OpenVideo(const char* codecName, std::string& error) {
+    VideoCodec = MakeEncoder(codecName, error);
+    if (!VideoCodec) {
+        return false;
+    }
     AVCodecContext* context = VideoCodec.get();
     context->width = Width * Scale;
     context->height = Height * Scale;
@@ -113,9 +128,6 @@ bool VideoWriter::Streams::OpenVideo(const char* codecName, std::string& error) 
     context->color_trc = AVCOL_TRC_SMPTE170M;
     context->gop_size =
         static_cast<int>(std::clamp<int64_t>(Rate.Numerator / Rate.Denominator * 2, 12, 600));
-    if (Format->oformat->flags & AVFMT_GLOBALHEADER) {
-        context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    }
     AVDictionary* options = nullptr;
     if (std::string(codecName) == "libx264") {
         av_dict_set(&options, "preset", "medium", 0);
@@ -127,17 +139,11 @@ bool VideoWriter::Streams::OpenVideo(const char* codecName, std::string& error) 
         av_dict_set(&options, "cpu-used", "4", 0);
         av_dict_set(&options, "row-mt", "1", 0);
     }
-    const int code = avcodec_open2(context, codec, &options);
+    VideoStream = AddStream(context, &options, error);
     av_dict_free(&options);
-    if (code < 0) {
-        return Fail(std::string("cannot open the ") + codecName + " encoder", code, error);
+    if (VideoStream == nullptr) {
+        return false;
     }
-    VideoStream = avformat_new_stream(Format, nullptr);
-    if (VideoStream == nullptr ||
-        avcodec_parameters_from_context(VideoStream->codecpar, context) < 0) {
-        return Fail("out of memory", 0, error);
-    }
-    VideoStream->time_base = context->time_base;
     VideoStream->avg_frame_rate = context->framerate;
     Picture.reset(av_frame_alloc());
     if (!Picture) {
@@ -152,12 +158,12 @@ bool VideoWriter::Streams::OpenVideo(const char* codecName, std::string& error) 
 }
 
 bool VideoWriter::Streams::OpenAudio(const char* codecName, std::string& error) {
-    const AVCodec* codec = avcodec_find_encoder_by_name(codecName);
-    if (codec == nullptr) {
-        return Fail(std::string("this FFmpeg has no ") + codecName + " encoder", 0, error);
+    AudioCodec = MakeEncoder(codecName, error);
+    if (!AudioCodec) {
+        return false;
     }
-    AudioCodec.reset(avcodec_alloc_context3(codec));
     AVCodecContext* context = AudioCodec.get();
+    const AVCodec* codec = context->codec;
     context->sample_fmt =
         codec->sample_fmts != nullptr ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
     int rate = Sound->SampleRate;
@@ -172,25 +178,16 @@ bool VideoWriter::Streams::OpenAudio(const char* codecName, std::string& error) 
     av_channel_layout_default(&context->ch_layout, Sound->Channels);
     context->bit_rate = 192000;
     context->time_base = AVRational{1, rate};
-    if (Format->oformat->flags & AVFMT_GLOBALHEADER) {
-        context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AudioStream = AddStream(context, nullptr, error);
+    if (AudioStream == nullptr) {
+        return false;
     }
-    int code = avcodec_open2(context, codec, nullptr);
-    if (code < 0) {
-        return Fail(std::string("cannot open the ") + codecName + " encoder", code, error);
-    }
-    AudioStream = avformat_new_stream(Format, nullptr);
-    if (AudioStream == nullptr ||
-        avcodec_parameters_from_context(AudioStream->codecpar, context) < 0) {
-        return Fail("out of memory", 0, error);
-    }
-    AudioStream->time_base = context->time_base;
 
     AVChannelLayout source{};
     av_channel_layout_default(&source, Sound->Channels);
     SwrContext* resampler = nullptr;
-    code = swr_alloc_set_opts2(&resampler, &context->ch_layout, context->sample_fmt, rate, &source,
-                               AV_SAMPLE_FMT_S16, Sound->SampleRate, 0, nullptr);
+    int code = swr_alloc_set_opts2(&resampler, &context->ch_layout, context->sample_fmt, rate,
+                                   &source, AV_SAMPLE_FMT_S16, Sound->SampleRate, 0, nullptr);
     if (code < 0 || (code = swr_init(resampler)) < 0) {
         swr_free(&resampler);
         return Fail("cannot convert the sound for its encoder", code, error);
