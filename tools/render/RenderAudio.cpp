@@ -24,7 +24,7 @@ bool LoadRenderAudio(const std::string& path, Audio& audio, std::string& error,
 const char* RenderAudioFormats() {
 #ifdef GLOWMOTE_RENDER_FFMPEG
     return "any audio FFmpeg reads: WAV (any sample format), FLAC, MP3, Ogg Vorbis, Opus, "
-           "M4A/AAC, AIFF, WMA, the sound track of a video, ...";
+           "M4A/AAC, AIFF, WMA, the sound track of a video and more";
 #else
     return "WAV only: 8, 16, 24 or 32-bit integer PCM, 32 or 64-bit float (this build has no "
            "FFmpeg)";

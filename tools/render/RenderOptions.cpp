@@ -29,6 +29,29 @@ bool ParseFormat(std::string_view text, PixelFormat& format) {
     return false;
 }
 
+// `text` broken at spaces into lines of at most `width` characters, the first of which already
+// holds `start` characters; the others are indented to line up with it.
+std::string Wrapped(std::string_view text, size_t start, size_t width) {
+    constexpr size_t Indent = 21;
+    std::string out;
+    size_t column = start;
+    while (!text.empty()) {
+        const size_t space = text.find(' ');
+        const std::string_view word = text.substr(0, space);
+        if (column + word.size() + 1 > width && column > Indent) {
+            out += "\n" + std::string(Indent, ' ');
+            column = Indent;
+        } else if (!out.empty()) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+        text = space == std::string_view::npos ? std::string_view{} : text.substr(space + 1);
+    }
+    return out;
+}
+
 } // namespace
 
 std::string_view VideoContainerOf(std::string_view path) {
@@ -197,7 +220,7 @@ Runs the gLoWmoTE particle fountain, with the plug-in's own fountain and drawing
 Input
   --audio FILE       music to follow (also --wav FILE); default: the built-in tune of vishost.
                      Read: )" +
-                       std::string(RenderAudioFormats()) + R"(.
+                       Wrapped(RenderAudioFormats(), 27, 100) + R"(.
                      Samples become 16-bit; frame k reads channel 0's sample at
                      floor(tick_k x rate / 1000), as its high byte; past the end of the audio the
                      level is 0. A file with no samples is an error; one that ends early is
