@@ -1,7 +1,9 @@
 #include "tools/render/Explain.h"
+#include "tools/render/GifTiming.h"
 #include "tools/render/RenderAudio.h"
 #include "tools/render/RenderOptions.h"
 #include "tools/render/SettingsFile.h"
+#include "tools/render/TraceLine.h"
 
 #include "fountain/SettingsFailure.h"
 
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -44,12 +47,12 @@ RenderOptions Parse(const std::vector<std::string>& args) {
 
 TEST(RenderOptions, ReadsEveryOptionInBothSpellings) {
     const RenderOptions options =
-        Parse({"--wav",      "a.wav",  "--fps=30", "--frames", "90",        "--seed=4294967295",
-               "--settings", "s.txt",  "--format", "rgb565",   "--out=dir", "--every",
-               "3",          "--gif",  "a.gif",    "--sheet",  "s.bmp",     "--trace",
-               "t.jsonl",    "--quiet"});
-    EXPECT_EQ(options.WavPath, "a.wav");
-    EXPECT_EQ(options.Fps, 30);
+        Parse({"--audio",           "a.wav",      "--fps=30", "--frames", "90",
+               "--seed=4294967295", "--settings", "s.txt",    "--format", "rgb565",
+               "--out=dir",         "--every",    "3",        "--gif",    "a.gif",
+               "--sheet",           "s.bmp",      "--trace",  "t.jsonl",  "--quiet"});
+    EXPECT_EQ(options.AudioPath, "a.wav");
+    EXPECT_EQ(options.Fps, FrameRate(30));
     EXPECT_EQ(options.Frames, 90);
     EXPECT_EQ(options.Seed, 4294967295u);
     EXPECT_EQ(options.SettingsPath, "s.txt");
@@ -63,7 +66,11 @@ TEST(RenderOptions, ReadsEveryOptionInBothSpellings) {
     EXPECT_TRUE(options.WantsRun());
 
     const RenderOptions defaults = Parse({});
-    EXPECT_EQ(defaults.Fps, 60);
+    EXPECT_EQ(defaults.Fps, FrameRate(60));
+    EXPECT_EQ(Parse({"--wav", "b.flac"}).AudioPath, "b.flac");
+    EXPECT_EQ(Parse({"--video", "v.MP4", "--video-scale", "3"}).VideoScale, 3);
+    EXPECT_TRUE(Parse({"--video", "v.webm"}).HasRunOutput());
+    EXPECT_FALSE(defaults.HasRunOutput());
     EXPECT_EQ(defaults.Seed, 1u);
     EXPECT_EQ(defaults.Format, PixelFormat::Xrgb8888);
     EXPECT_FALSE(defaults.Frames || defaults.Seconds);
@@ -79,6 +86,18 @@ TEST(RenderOptions, RefusesWhatItCannotUse) {
         {"--frames", "12x"},
         {"--fps", "0"},
         {"--fps", "100001"},
+        {"--fps", "29.97.1"},
+        {"--fps", "0.5"},
+        {"--fps", "29.97001"},
+        {"--fps", "30000/0"},
+        {"--fps", "1/30000"},
+        {"--fps", "-30"},
+        {"--fps", "30000/10007"}, // a denominator beyond 10000 in lowest terms
+        {"--video", "v.avi"},
+        {"--video", "mp4"},
+        {"--video", "dir/.mp4"},
+        {"--video-scale", "0"},
+        {"--video-scale", "9"},
         {"--seed", "4294967296"},
         {"--seed", "-1"},
         {"--every", "0"},
@@ -105,12 +124,26 @@ TEST(RenderOptions, RefusesWhatItCannotUse) {
 TEST(RenderTime, TicksAndFrameCounts) {
     struct Case {
         int64_t Frame;
-        int32_t Fps;
+        FrameRate Fps;
         int64_t Tick;
     };
-    for (const Case& c : {Case{1, 60, 16}, Case{2, 60, 33}, Case{3, 60, 50}, Case{60, 60, 1000},
-                          Case{1, 7, 142}, Case{7, 7, 1000}, Case{5, 3000, 1}}) {
-        EXPECT_EQ(FrameTick(c.Frame, c.Fps), c.Tick) << c.Frame << " at " << c.Fps;
+    const FrameRate ntsc(30000, 1001);
+    for (const Case& c :
+         {Case{1, 60, 16}, Case{2, 60, 33}, Case{3, 60, 50}, Case{60, 60, 1000}, Case{1, 7, 142},
+          Case{7, 7, 1000}, Case{5, 3000, 1}, Case{1, ntsc, 33}, Case{30, ntsc, 1001},
+          Case{30000, ntsc, 1001000}, Case{2997, FrameRate(2997, 100), 100000}}) {
+        EXPECT_EQ(FrameTick(c.Frame, c.Fps), c.Tick) << c.Frame << " at " << c.Fps.PerSecond();
+    }
+    // Every spelling of a rate, in lowest terms.
+    for (const auto& [text, rate] :
+         std::vector<std::pair<std::string, FrameRate>>{{"60", FrameRate(60)},
+                                                        {"29.97", FrameRate(2997, 100)},
+                                                        {"30000/1001", ntsc},
+                                                        {"60000/1000", FrameRate(60)},
+                                                        {"23.976", FrameRate(2997, 125)},
+                                                        {"100000", FrameRate(100000)},
+                                                        {"1.", FrameRate(1)}}) {
+        EXPECT_EQ(Parse({"--fps", text}).Fps, rate) << text;
     }
 
     RenderOptions options;
@@ -128,6 +161,43 @@ TEST(RenderTime, TicksAndFrameCounts) {
     EXPECT_LE(FrameTick(MaxRunFrames(1), 1), 4294967295);
     EXPECT_GT(FrameTick(MaxRunFrames(1) + 1, 1), 4294967295);
     EXPECT_GT(FrameTick(MaxRunFrames(60) + 1, 60), 4294967295);
+    EXPECT_LE(FrameTick(MaxRunFrames(ntsc), ntsc), 4294967295);
+    EXPECT_GT(FrameTick(MaxRunFrames(ntsc) + 1, ntsc), 4294967295);
+    options.Fps = ntsc;
+    options.Frames.reset();
+    options.Seconds = 10;
+    EXPECT_EQ(RunFrameCount(options, 0, 44100), 299); // 299.7 frames
+    options.Seconds = 10.01;
+    EXPECT_EQ(RunFrameCount(options, 0, 44100), 300); // exactly 300
+}
+
+// The GIF keeps real time at any rate: its delays add up to the run's length, none is shorter
+// than the two centiseconds browsers honour, and the count it announces is the count it gives.
+TEST(GifTiming, DelaysAddUpToTheRunsLength) {
+    struct Case {
+        FrameRate Fps;
+        int64_t Every;
+        int64_t Frames;
+    };
+    for (const Case& c : {Case{60, 1, 720}, Case{60, 3, 720}, Case{144, 1, 1000},
+                          Case{FrameRate(30000, 1001), 1, 299}, Case{50, 1, 500}, Case{7, 2, 30},
+                          Case{1000, 1, 3}, Case{60, 1, 1}, Case{60, 7, 100}}) {
+        GifTiming timing(c.Fps, c.Every, c.Frames);
+        const int64_t announced = timing.PictureCount();
+        int64_t total = 0, pictures = 0;
+        for (int64_t frame = c.Every; frame <= c.Frames; frame += c.Every) {
+            if (const std::optional<int32_t> delay = timing.Delay(frame)) {
+                EXPECT_GE(*delay, 2);
+                total += *delay;
+                ++pictures;
+            }
+        }
+        const int64_t last = c.Frames - c.Frames % c.Every;
+        const int64_t length =
+            FrameTick(last + c.Every, c.Fps) / 10 - FrameTick(c.Every, c.Fps) / 10;
+        EXPECT_EQ(total, std::max<int64_t>(length, 2)) << c.Fps.PerSecond() << " every " << c.Every;
+        EXPECT_EQ(pictures, announced);
+    }
 }
 
 TEST(RenderAudio, LevelIsTheHighByteOfChannelZeroAtTheTicksSample) {
@@ -153,18 +223,19 @@ TEST(RenderAudio, ReadsAWavFileAndRefusesOthers) {
                                         50);
     const TempFile file(wav);
     Audio audio;
-    std::string error;
-    ASSERT_TRUE(LoadRenderAudio(file.Path(), audio, error)) << error;
+    std::string error, warning;
+    ASSERT_TRUE(LoadRenderAudio(file.Path(), audio, error, warning)) << error;
     EXPECT_EQ(audio.SampleRate, 8000);
     ASSERT_EQ(audio.FrameCount(), 3u);
     EXPECT_EQ(LevelSampleAtTick(audio, 0), 0x40);
+    EXPECT_EQ(warning, "");
 
     const TempFile text("not audio");
-    EXPECT_FALSE(LoadRenderAudio(text.Path(), audio, error));
+    EXPECT_FALSE(LoadRenderAudio(text.Path(), audio, error, warning));
     EXPECT_THAT(error, HasSubstr(text.Path()));
     EXPECT_EQ(error.find('\n'), std::string::npos);
 
-    ASSERT_TRUE(LoadRenderAudio("", audio, error));
+    ASSERT_TRUE(LoadRenderAudio("", audio, error, warning));
     EXPECT_EQ(audio.SampleRate, 44100); // the built-in tune
     EXPECT_GT(audio.FrameCount(), 44100u);
 }
@@ -206,17 +277,22 @@ TEST(SettingsFile, ReadsLinesAcrossTheReadingsPieces) {
     EXPECT_EQ(settings.SpriteStyle, 3);
 }
 
-std::string Explain(const std::string& contents) {
+std::vector<ExplainedLine> ExplainLines(const std::string& contents) {
     const TempFile file(contents);
     Settings settings;
     SettingsLineDetails details;
+    SettingsRawLines raw;
     uint32_t code = 0;
-    EXPECT_TRUE(ReadSettingsFile(file.Path(), settings, &details, code));
-    return ExplainSettings(details);
+    EXPECT_TRUE(ReadSettingsFile(file.Path(), settings, &details, code, &raw));
+    return ExplainSettingsLines(details, raw);
+}
+
+std::string Explain(const std::string& contents) {
+    return ExplanationText(ExplainLines(contents));
 }
 
 // The line of the explanation that starts with `prefix`, and any warnings under it.
-std::string ExplainedLine(const std::string& explanation, const std::string& prefix) {
+std::string LineOf(const std::string& explanation, const std::string& prefix) {
     const size_t start = explanation.find(prefix);
     if (start == std::string::npos) {
         return "";
@@ -265,30 +341,115 @@ TEST(ExplainSettings, GivesTheWorkedValues) {
 
 TEST(ExplainSettings, WarnsWhereAValueMakesTheFountainMisbehave) {
     const std::string bad = Explain("0.2\tgravity\n1,5 decay\n\n-1\n0\n0.1\n5\n");
-    EXPECT_THAT(ExplainedLine(bad, "line 1"), HasSubstr("warning: a tab spoiled the value"));
-    EXPECT_THAT(ExplainedLine(bad, "line 2"), HasSubstr("warning: a decimal comma spoiled"));
-    EXPECT_THAT(ExplainedLine(bad, "line 3"), HasSubstr("warning: BounceDivisor 0"));
-    EXPECT_THAT(ExplainedLine(bad, "line 4"), HasSubstr("warning: ColorSpeed below 0"));
-    EXPECT_THAT(ExplainedLine(bad, "line 7"),
+    EXPECT_THAT(LineOf(bad, "line 1"),
+                HasSubstr("warning: a tab does not end the value text, only a space does"));
+    EXPECT_THAT(LineOf(bad, "line 1"),
+                HasSubstr("its character 4, \"\\t\", breaks the form; the digits before that, "
+                          "\"02\", read together as one whole number"));
+    EXPECT_THAT(LineOf(bad, "line 2"),
+                HasSubstr("warning: a decimal comma is not a decimal point"));
+    EXPECT_THAT(LineOf(bad, "line 3"), HasSubstr("warning: BounceDivisor 0"));
+    EXPECT_THAT(LineOf(bad, "line 4"), HasSubstr("warning: ColorSpeed below 0"));
+    EXPECT_THAT(LineOf(bad, "line 7"),
                 HasSubstr("warning: SpriteStyle outside 0 to 3 gives invisible particles"));
 
     for (const std::string decay : {"0", "-0.5"}) {
-        EXPECT_THAT(ExplainedLine(Explain("0.2\n" + decay + "\n"), "line 2"),
+        EXPECT_THAT(LineOf(Explain("0.2\n" + decay + "\n"), "line 2"),
                     HasSubstr("warning: SizeDecay of 0 or below keeps particles alive forever"));
     }
 
     const std::string good = Explain("0.2 gravity\r\n1.5\r\n1.4\r\n1.0\r\n0.0\r\n0.1\r\n3\r\n");
     EXPECT_THAT(good, Not(HasSubstr("warning")));
+    EXPECT_FALSE(AnyWarnings(ExplainLines("0.2 gravity\n1.5\n1.4\n1.0\n0.0\n0.1\n3\n")));
+    EXPECT_TRUE(AnyWarnings(ExplainLines("0.2x\n1.5\n1.4\n1.0\n0.0\n0.1\n3\n")));
     EXPECT_THAT(good, HasSubstr("line 7 (SpriteStyle): \"3\" gives 3 (well-formed)"));
 }
 
 TEST(ExplainSettings, ShowsStrayBytesAndCutsLongTexts) {
     const std::string explained = Explain("\xEF\xBB\xBF"
                                           "0.2\n" +
-                                          std::string(100, '9') + "\n");
-    EXPECT_THAT(explained,
-                HasSubstr("line 1 (Gravity): \"\\xEF\\xBB\\xBF0.2\" gives 0 (malformed)"));
+                                          std::string(100, '9') + "\n  0.5 indented\n");
+    const std::string first = LineOf(explained, "line 1");
+    EXPECT_THAT(first, HasSubstr("line 1 (Gravity): \"\\xEF\\xBB\\xBF0.2\" gives 0 (malformed)"));
+    EXPECT_THAT(first, HasSubstr("warning: the file begins with a UTF-8 byte-order mark"));
+    EXPECT_THAT(first, HasSubstr("its character 1, \"\\xEF\", breaks the form; no digits come "
+                                 "before that, so it gives 0"));
     EXPECT_THAT(explained, HasSubstr(std::string(64, '9') + "...\" (100 characters) gives 1e+100"));
+    const std::string third = LineOf(explained, "line 3");
+    EXPECT_THAT(third, HasSubstr("\"\" gives 0 (empty)\n  the whole line: \"  0.5 indented\""));
+    EXPECT_THAT(third, HasSubstr("warning: the line begins with a space"));
+}
+
+// Every explanation of a malformed text against the parser: the digits it names, read as the
+// parser says they are read, give the value the parser stored.
+TEST(ExplainSettings, NamesTheDigitsThatMakeTheValue) {
+    struct Case {
+        std::string Text;
+        std::optional<size_t> Break; // where the form breaks, from 0
+    };
+    const Case reals[] = {
+        {"$3", 0},
+        {"0x3", 1},
+        {"NaN", 0},
+        {"inf", 0},
+        {"-inf", 1},
+        {"1.5x", 3},
+        {"-0.25;", 5},
+        {"1,5", 1},
+        {"2.5e", std::nullopt},
+        {"-", std::nullopt},
+        {"1e+", std::nullopt},
+        {"1.2.3", 3},
+        {"12e3x4", 4},
+        {"+.5e-2!", 6},
+        {"\xEF\xBB\xBF"
+         "7",
+         0},
+        {"1_000", 1},
+        {"..5", 1},
+    };
+    for (const Case& c : reals) {
+        const ExplainedLine line = ExplainLines(c.Text + "\n")[0];
+        ASSERT_EQ(line.Form, ValueForm::Malformed) << c.Text;
+        EXPECT_EQ(line.BreakPosition, c.Break) << c.Text;
+        const double named =
+            line.DigitsBeforeBreak.empty() ? 0.0 : std::stod(line.DigitsBeforeBreak);
+        EXPECT_EQ(named, ConvertReal(c.Text)) << c.Text;
+        EXPECT_EQ(line.Value, FormatDouble(ConvertReal(c.Text))) << c.Text;
+    }
+    const Case integers[] = {
+        {"2.0", 1}, {"-1x", 2},  {"$", std::nullopt}, {"0x", std::nullopt},
+        {"$1g", 2}, {"x1F.", 3}, {"+-1", 1},          {"3 ", std::nullopt},
+    };
+    for (const Case& c : integers) {
+        const ExplainedLine line = ExplainLines("0\n0\n0\n0\n0\n0\n" + c.Text + "\n")[6];
+        if (line.Form != ValueForm::Malformed) {
+            EXPECT_EQ(line.Value, std::to_string(ConvertInteger(c.Text))) << c.Text;
+            continue;
+        }
+        EXPECT_EQ(line.BreakPosition, c.Break) << c.Text;
+        const bool hex = c.Text[0] == '$' || c.Text[0] == 'x' || c.Text.rfind("0x", 0) == 0;
+        const int64_t named = line.DigitsBeforeBreak.empty()
+                                  ? 0
+                                  : std::stoll(line.DigitsBeforeBreak, nullptr, hex ? 16 : 10);
+        EXPECT_EQ(named, ConvertInteger(c.Text)) << c.Text;
+    }
+}
+
+TEST(ExplainSettings, SaysWhenANumberLeavesTheRangeOfItsType) {
+    const std::vector<ExplainedLine> lines =
+        ExplainLines("1e999\n" + std::string(5000, '7') + "\n1e-999\n" + std::string(400, '9') +
+                     "x\n0\n0\n99999999999\n");
+    for (const size_t index : {0, 1, 3}) {
+        ASSERT_FALSE(lines[index].Warnings.empty()) << index;
+        EXPECT_THAT(lines[index].Warnings.back() + lines[index].Warnings.front(),
+                    HasSubstr("at or beyond the largest double, so it gives the largest double, "
+                              "1.7976931348623157e+308"))
+            << index;
+    }
+    EXPECT_THAT(lines[2].Warnings, ::testing::Contains(HasSubstr("too small for a double")));
+    EXPECT_THAT(lines[6].Warnings,
+                ::testing::Contains(HasSubstr("nearest 32-bit limit, 2147483647")));
 }
 
 } // namespace

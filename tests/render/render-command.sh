@@ -38,6 +38,34 @@ PY
 grep -q '"frame":1,.*"level_sample":64,' wav.jsonl || fail "frame 1 does not read 64 from the WAV"
 grep -q '"frame":31,.*"level_sample":0,' wav.jsonl || fail "past the end of the WAV is not 0"
 
+# Float WAV, the same music as the 16-bit one: the same level (libsndfile used to read it as 0).
+ffmpeg -v error -nostdin -i level.wav -c:a pcm_f32le level-float.wav
+"$render" --audio level-float.wav --frames 60 --trace float.jsonl --quiet || fail "float exited $?"
+cmp -s wav.jsonl float.jsonl || fail "a float WAV gives another level than its 16-bit copy"
+
+# Cut short: rendered as far as it goes, with one warning.
+head -c 8044 level.wav > cut.wav
+"$render" --audio cut.wav --frames 60 --trace cut.jsonl --quiet 2> err.txt || fail "cut exited $?"
+grep -q "warning: cut.wav: the file is cut short" err.txt || fail "no warning for a cut file"
+grep -q '"frame":1,.*"level_sample":64,' cut.jsonl || fail "a cut file loses its first samples"
+
+# The trace to standard output; a fractional frame rate.
+"$render" --frames 45 --trace - --fps 29.97 --quiet > stdout.jsonl || fail "--trace - exited $?"
+[ ! -e ./- ] || fail "--trace - wrote a file named -"
+[ "$(wc -l < stdout.jsonl)" -eq 45 ] || fail "--trace - wrote $(wc -l < stdout.jsonl) lines"
+grep -q '"frame":3,"tick":100,' stdout.jsonl || fail "frame 3 at 29.97 fps is not at tick 100"
+
+# A reused --out folder: the old frames go, everything else stays.
+mkdir -p reused && touch reused/frame-99999.png reused/frame-00001.png.bak reused/notes.txt
+"$render" --frames 2 --out reused --quiet || fail "reused --out exited $?"
+[ "$(ls reused | tr '\n' ' ')" = "frame-00001.png frame-00001.png.bak frame-00002.png notes.txt " ] ||
+  fail "reused --out holds: $(ls reused | tr '\n' ' ')"
+
+# A GIF that would be very large says so, before it is written.
+"$render" --fps 50 --frames 6001 --gif /dev/full --quiet 2> err.txt
+grep -q "warning: the GIF will hold 6001 pictures.*--every.*--video" err.txt ||
+  fail "no hint for a large GIF: $(head -1 err.txt)"
+
 # The sheet alone: the 60 by 60 24-bit bitmap, and no run.
 "$render" --sheet sheet.bmp || fail "--sheet exited $?"
 [ "$(stat -c %s sheet.bmp)" -eq 10854 ] || fail "sheet.bmp is $(stat -c %s sheet.bmp) bytes"
@@ -45,7 +73,10 @@ grep -q '"frame":31,.*"level_sample":0,' wav.jsonl || fail "past the end of the 
 
 # Explaining a settings file.
 printf '0.25 gravity\n-1.5e-1\n.5\n7\n\n1.5x\n-1x\n' > worked.txt
-"$render" --explain-settings worked.txt > explained.txt || fail "--explain-settings exited $?"
+"$render" --explain-settings worked.txt > explained.txt
+[ $? -eq 3 ] || fail "--explain-settings of a file with warnings did not exit 3"
+printf '0.2 gravity\n1.5\n1.4\n1.0\n0.0\n0.1\n2\n' > clean.txt
+"$render" --explain-settings clean.txt > /dev/null || fail "a clean file's explanation exited $?"
 for expected in 'line 1 (Gravity): "0.25" gives 0.25 (well-formed)' \
                 'line 2 (SizeDecay): "-1.5e-1" gives -0.15 (well-formed)' \
                 'line 3 (BounceDivisor): ".5" gives 0.5 (well-formed)' \
@@ -73,6 +104,16 @@ expect_error 1 "cannot read audio level.txt" --wav level.txt --frames 1 --trace 
 echo "not audio" > noise.wav
 expect_error 1 "cannot read audio noise.wav" --wav noise.wav --frames 1 --trace t.jsonl
 expect_error 1 "cannot make directory afile/frames" --out afile/frames --frames 1
+# Nothing to write: said, and nothing written.
+head -c 44 level.wav > empty.wav
+printf '\x00\x00\x00\x00' | dd of=empty.wav bs=1 seek=40 conv=notrunc status=none
+expect_error 1 "empty.wav: the file holds no audio samples" --audio empty.wav --gif empty.gif
+[ ! -e empty.gif ] || fail "an audio file with no samples left a GIF behind"
+expect_error 1 "the run has no frames" --frames 0 --trace zero.jsonl
+expect_error 1 "--every 100 is more than the run's 50 frames" --frames 50 --every 100 --out none
+expect_error 2 "nothing to write: give --out, --gif, --video or --trace" --frames 10
+expect_error 2 "--fps '29.97.1' is not valid" --fps 29.97.1 --trace t.jsonl
+expect_error 2 "--video 'a.avi' is not valid" --video a.avi
 expect_error 1 "cannot write ." --trace . --frames 1
 expect_error 1 "cannot write afile/x.bmp" --sheet afile/x.bmp
 expect_error 1 "cannot write afile/x.gif" --gif afile/x.gif --frames 1

@@ -17,9 +17,18 @@ struct Audio {
 // arithmetic only, so that every build produces the same samples.
 Audio SynthesizeTune();
 
-// Reads a 16-bit PCM WAV file, mono or stereo. On failure returns false with a one-line reason.
-bool ReadWavFile(const std::string& path, Audio& audio, std::string& error);
-bool ParseWav(const uint8_t* data, size_t size, Audio& audio, std::string& error);
+// Reads a WAV file of 8, 16, 24 or 32-bit integer PCM or 32 or 64-bit float, plain or
+// WAVE_FORMAT_EXTENSIBLE, converted to 16 bits; channels beyond the second are left out. On failure
+// returns false with a one-line reason. A data chunk cut short by the end of the file gives the
+// samples present and a one-line `warning`.
+bool ReadWavFile(const std::string& path, Audio& audio, std::string& error,
+                 std::string* warning = nullptr);
+bool ParseWav(const uint8_t* data, size_t size, Audio& audio, std::string& error,
+              std::string* warning = nullptr);
+
+// Whether the data chunk of a WAV file, as its first `headSize` bytes declare it, claims more
+// bytes than the file's `fileSize` holds. False for anything that is not a WAV file.
+bool WavDataCutShort(const uint8_t* head, size_t headSize, uint64_t fileSize);
 
 // The 8-bit waveform a host shows the plug-in when playback is at `position` (a sample frame
 // index): 576 samples per channel ending with the one at `position`, each the high byte of the

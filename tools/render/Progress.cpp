@@ -1,5 +1,7 @@
 #include "tools/render/Progress.h"
 
+#include <string>
+
 #ifdef _WIN32
 #include <io.h>
 #define GLOWMOTE_ISATTY _isatty
@@ -35,12 +37,31 @@ void Progress::Update(int64_t framesDone) {
     Show(framesDone, now);
 }
 
+std::string ClockText(double seconds) {
+    const auto whole = static_cast<long long>(seconds + 0.5);
+    char text[32];
+    if (whole >= 3600) {
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60,
+                      whole % 60);
+    } else {
+        std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
+    }
+    return text;
+}
+
 void Progress::Show(int64_t framesDone, Clock::time_point now) {
     const double seconds = std::chrono::duration<double>(now - start_).count();
-    std::fprintf(stream_, "%sglowmote-render: frame %lld of %lld (%d%%), %.0f frames/s%s",
+    const double rate = seconds > 0 ? framesDone / seconds : 0;
+    const std::string remaining =
+        framesDone >= total_ ? "done"
+        : rate > 0           ? "about " + ClockText((total_ - framesDone) / rate) + " to go"
+                             : "";
+    // Trailing spaces wipe what a longer earlier line left on a terminal.
+    std::fprintf(stream_,
+                 "%sglowmote-render: frame %lld of %lld (%d%%), %.0f frames/s, %s elapsed, %s%s",
                  terminal_ ? "\r" : "", static_cast<long long>(framesDone),
-                 static_cast<long long>(total_), static_cast<int>(framesDone * 100 / total_),
-                 framesDone / seconds, terminal_ ? "" : "\n");
+                 static_cast<long long>(total_), static_cast<int>(framesDone * 100 / total_), rate,
+                 ClockText(seconds).c_str(), remaining.c_str(), terminal_ ? "   " : "\n");
     std::fflush(stream_);
     shown_ = true;
     lastShown_ = now;

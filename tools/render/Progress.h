@@ -3,6 +3,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+
+// Minutes and seconds ("3:07"), with hours when there are any ("1:02:03").
+std::string ClockText(double seconds);
 
 // A progress line on stderr, shown only once a run has taken more than two seconds: rewritten in
 // place on a terminal, a new line every few seconds elsewhere.

@@ -1,62 +1,33 @@
 #include "tools/render/RenderAudio.h"
 
-#ifdef GLOWMOTE_RENDER_SNDFILE
-#include <sndfile.h>
-
-#include <vector>
+#ifdef GLOWMOTE_RENDER_FFMPEG
+#include "tools/render/AudioDecoder.h"
 #endif
 
-namespace {
-
-#ifdef GLOWMOTE_RENDER_SNDFILE
-bool ReadSoundFile(const std::string& path, Audio& audio, std::string& error) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr) {
-        error = "cannot read audio " + path + ": " + sf_strerror(nullptr);
-        return false;
-    }
-    if (info.channels < 1 || info.samplerate < 1) {
-        sf_close(file);
-        error = "cannot read audio " + path + ": no channels or no sample rate";
-        return false;
-    }
-    audio = Audio{};
-    audio.SampleRate = info.samplerate;
-    audio.Channels = 1;
-    constexpr sf_count_t ChunkFrames = 4096;
-    std::vector<short> chunk(static_cast<size_t>(ChunkFrames) * info.channels);
-    sf_count_t got = 0;
-    while ((got = sf_readf_short(file, chunk.data(), ChunkFrames)) > 0) {
-        for (sf_count_t i = 0; i < got; ++i) {
-            audio.Samples.push_back(chunk[static_cast<size_t>(i * info.channels)]);
-        }
-    }
-    const int status = sf_error(file);
-    sf_close(file);
-    if (status != SF_ERR_NO_ERROR) {
-        error = "cannot read audio " + path + ": " + sf_error_number(status);
-        return false;
-    }
-    return true;
-}
-#endif
-
-} // namespace
-
-bool LoadRenderAudio(const std::string& path, Audio& audio, std::string& error) {
+bool LoadRenderAudio(const std::string& path, Audio& audio, std::string& error,
+                     std::string& warning) {
     if (path.empty()) {
         audio = SynthesizeTune();
         return true;
     }
-#ifdef GLOWMOTE_RENDER_SNDFILE
-    return ReadSoundFile(path, audio, error);
+#ifdef GLOWMOTE_RENDER_FFMPEG
+    return DecodeAudioFile(path, audio, error, warning);
 #else
-    if (!ReadWavFile(path, audio, error)) {
-        error = "cannot read audio: " + error;
+    if (!ReadWavFile(path, audio, error, &warning)) {
+        error = "cannot read audio " + error;
         return false;
     }
     return true;
+#endif
+}
+
+const char* RenderAudioFormats() {
+#ifdef GLOWMOTE_RENDER_FFMPEG
+    return "any audio FFmpeg reads: WAV (any sample format), FLAC, MP3, Ogg Vorbis, Opus, "
+           "M4A/AAC, AIFF, WMA, the sound track of a video and more";
+#else
+    return "WAV only: 8, 16, 24 or 32-bit integer PCM, 32 or 64-bit float (this build has no "
+           "FFmpeg)";
 #endif
 }
 

@@ -5,10 +5,15 @@
 #include <cstdint>
 #include <string>
 
-// The music of a run: the built-in tune for an empty path, else the file (any format libsndfile
-// reads where the build has it, else 16-bit PCM WAV). Only channel 0 is kept from a file. False
-// with a one-line reason when the file cannot be read.
-bool LoadRenderAudio(const std::string& path, Audio& audio, std::string& error);
+// The music of a run: the built-in tune for an empty path, else the file: any audio format
+// FFmpeg's libraries read where the build has them, else WAV (integer PCM or float). False with a
+// one-line reason when the file cannot be read or holds no samples; a file that ends early gives
+// what it holds and a one-line `warning`.
+bool LoadRenderAudio(const std::string& path, Audio& audio, std::string& error,
+                     std::string& warning);
+
+// What this build reads, for --help.
+const char* RenderAudioFormats();
 
 // The level byte a host would show at `tick` ms into playback: the high byte of channel 0's
 // sample at floor(tick × rate / 1000), 0 past the end of the audio.

@@ -10,7 +10,11 @@
 #include "tools/render/SettingsFile.h"
 #include "tools/render/TraceLine.h"
 #ifdef GLOWMOTE_RENDER_GIF
+#include "tools/render/GifTiming.h"
 #include "tools/render/GifWriter.h"
+#endif
+#ifdef GLOWMOTE_RENDER_FFMPEG
+#include "tools/render/VideoWriter.h"
 #endif
 
 #include <algorithm>
@@ -19,7 +23,9 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -31,6 +37,14 @@ int Fail(const std::string& message, int code = ExitFailure) {
     std::fprintf(stderr, "glowmote-render: %s\n", message.c_str());
     return code;
 }
+
+void Warn(const std::string& message) {
+    std::fprintf(stderr, "glowmote-render: warning: %s\n", message.c_str());
+}
+
+// A GIF of more pictures than this (about two minutes at full rate, some 35 MB) earns a hint.
+constexpr int64_t LargeGifPictures = 6000;
+constexpr int64_t GifBytesPerPicture = 6000; // measured on the built-in tune
 
 using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
@@ -71,26 +85,62 @@ bool MakeDirectory(const std::string& directory, std::string& error) {
     return true;
 }
 
+bool IsFrameFileName(const std::string& name) {
+    constexpr std::string_view Prefix = "frame-", Suffix = ".png";
+    if (name.size() <= Prefix.size() + Suffix.size() || name.rfind(Prefix, 0) != 0 ||
+        name.compare(name.size() - Suffix.size(), Suffix.size(), Suffix) != 0) {
+        return false;
+    }
+    return std::all_of(name.begin() + Prefix.size(), name.end() - Suffix.size(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Frames of an earlier run would stand beside the new ones as if they belonged to it. Only
+// files named as this program names frames are removed; anything else in the folder stays.
+bool RemoveOldFrames(const std::string& directory, bool quiet, std::string& error) {
+    std::error_code failure;
+    int64_t removed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, failure)) {
+        const std::string name = entry.path().filename().string();
+        if (IsFrameFileName(name) && entry.is_regular_file(failure)) {
+            if (!std::filesystem::remove(entry.path(), failure)) {
+                error = "cannot remove the old frame " + entry.path().string() + ": " +
+                        failure.message();
+                return false;
+            }
+            ++removed;
+        }
+    }
+    if (failure) {
+        error = "cannot list directory " + directory + ": " + failure.message();
+        return false;
+    }
+    if (removed > 0 && !quiet) {
+        std::fprintf(stderr,
+                     "glowmote-render: removed %lld frame files of an earlier run from %s\n",
+                     static_cast<long long>(removed), directory.c_str());
+    }
+    return true;
+}
+
+// 0 when every line is clean, 3 when any has a warning, so that scripts can check a file.
+constexpr int ExitWarnings = 3;
+
 int ExplainSettingsFile(const std::string& path) {
     Settings settings;
     SettingsLineDetails details;
+    SettingsRawLines raw;
     uint32_t code = 0;
-    if (!ReadSettingsFile(path, settings, &details, code)) {
+    if (!ReadSettingsFile(path, settings, &details, code, &raw)) {
         return Fail("cannot read settings file " + path + ": " + SettingsFailureMessage(code));
     }
-    std::fputs(ExplainSettings(details).c_str(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : ExitFailure;
+    const std::vector<ExplainedLine> lines = ExplainSettingsLines(details, raw);
+    std::fputs(ExplanationText(lines).c_str(), stdout);
+    if (std::fflush(stdout) != 0) {
+        return ExitFailure;
+    }
+    return AnyWarnings(lines) ? ExitWarnings : 0;
 }
-
-#ifdef GLOWMOTE_RENDER_GIF
-// The GIF shows each picture until the next one's tick, in whole centiseconds; browsers slow
-// down anything shorter than two.
-int32_t GifDelay(int64_t frame, const RenderOptions& options) {
-    const int64_t from = FrameTick(frame, options.Fps) / 10;
-    const int64_t to = FrameTick(frame + options.Every, options.Fps) / 10;
-    return static_cast<int32_t>(std::max<int64_t>(2, std::min<int64_t>(to - from, 65535)));
-}
-#endif
 
 int Run(const RenderOptions& options) {
     Settings settings;
@@ -102,50 +152,88 @@ int Run(const RenderOptions& options) {
         }
     }
     Audio audio;
-    std::string error;
-    if (!LoadRenderAudio(options.WavPath, audio, error)) {
+    std::string error, warning;
+    if (!LoadRenderAudio(options.AudioPath, audio, error, warning)) {
         return Fail(error);
+    }
+    if (!warning.empty()) {
+        Warn(options.AudioPath + ": " + warning);
     }
     const int64_t frames =
         RunFrameCount(options, static_cast<int64_t>(audio.FrameCount()), audio.SampleRate);
     if (frames > MaxRunFrames(options.Fps)) {
         return Fail("the audio is too long for the 32-bit millisecond counter: give --frames");
     }
+    if (frames == 0) {
+        return Fail("the run has no frames, so nothing is written: give --frames or --seconds "
+                    "of 1 frame or more");
+    }
+    const bool everyFrameOutput = !options.TracePath.empty() || !options.VideoPath.empty();
+    if (frames < options.Every && !everyFrameOutput) {
+        return Fail("--every " + std::to_string(options.Every) + " is more than the run's " +
+                    std::to_string(frames) + " frames, so no picture is written");
+    }
 
-    if (!options.OutDir.empty() && !MakeDirectory(options.OutDir, error)) {
+    if (!options.OutDir.empty() && (!MakeDirectory(options.OutDir, error) ||
+                                    !RemoveOldFrames(options.OutDir, options.Quiet, error))) {
         return Fail(error);
     }
+    const bool traceToOutput = options.TracePath == "-";
     File trace(nullptr, std::fclose);
-    if (!options.TracePath.empty()) {
+    if (!options.TracePath.empty() && !traceToOutput) {
         trace = OpenForWriting(options.TracePath);
         if (!trace) {
             return Fail(WriteFailure(options.TracePath));
         }
     }
+    std::FILE* traceStream = traceToOutput ? stdout : trace.get();
 #ifdef GLOWMOTE_RENDER_GIF
     GifWriter gif;
-    if (!options.GifPath.empty() && !gif.Open(options.GifPath, CanvasWidth, CanvasHeight, error)) {
+    GifTiming gifTiming(options.Fps, options.Every, frames);
+    if (!options.GifPath.empty()) {
+        const int64_t pictures = gifTiming.PictureCount();
+        if (pictures > LargeGifPictures) {
+            Warn("the GIF will hold " + std::to_string(pictures) + " pictures, about " +
+                 std::to_string(pictures * GifBytesPerPicture / 1000000) +
+                 " MB: for a preview give --every (such as --every 3), for the whole song "
+                 "--video");
+        }
+        if (!gif.Open(options.GifPath, CanvasWidth, CanvasHeight, error)) {
+            return Fail(error);
+        }
+    }
+#endif
+#ifdef GLOWMOTE_RENDER_FFMPEG
+    VideoWriter video;
+    if (!options.VideoPath.empty() && !video.Open(options.VideoPath, CanvasWidth, CanvasHeight,
+                                                  options.VideoScale, options.Fps, audio, error)) {
         return Fail(error);
     }
 #endif
 
     Renderer renderer(audio, settings, options.Seed, options.Fps, options.Format);
-    const bool wantsPictures = !options.OutDir.empty() || !options.GifPath.empty();
+    const bool wantsPictures =
+        !options.OutDir.empty() || !options.GifPath.empty() || !options.VideoPath.empty();
     std::vector<uint8_t> rgb;
     bool failed = false;
     const Renderer::PresentListener capture = [&](int64_t frame, const SoftwareSurface& surface) {
-        if (frame % options.Every != 0) {
-            return;
-        }
-        if (!options.OutDir.empty()) {
+        const bool sampled = frame % options.Every == 0;
+        if (sampled && !options.OutDir.empty()) {
             const std::vector<uint8_t> png = SurfaceToPng(surface, rgb);
             failed = !WriteBytes(FramePath(options.OutDir, frame), png, error);
-        } else {
+        } else if (sampled || !options.VideoPath.empty()) {
             SurfaceToRgb(surface, rgb);
         }
 #ifdef GLOWMOTE_RENDER_GIF
-        if (!failed && !options.GifPath.empty()) {
-            failed = !gif.AddFrame(rgb.data(), GifDelay(frame, options), error);
+        if (!failed && sampled && !options.GifPath.empty()) {
+            if (const std::optional<int32_t> delay = gifTiming.Delay(frame)) {
+                failed = !gif.AddFrame(rgb.data(), *delay, error);
+            }
+        }
+#endif
+#ifdef GLOWMOTE_RENDER_FFMPEG
+        if (!failed && !options.VideoPath.empty()) {
+            failed = !video.AddFrame(rgb.data(), error);
         }
 #endif
     };
@@ -154,7 +242,8 @@ int Run(const RenderOptions& options) {
     for (int64_t k = 1; k <= frames && !failed; ++k) {
         const FrameRecord record =
             renderer.RenderFrame(wantsPictures ? capture : Renderer::PresentListener{});
-        if (trace && std::fprintf(trace.get(), "%s\n", TraceLine(record).c_str()) < 0) {
+        if (traceStream != nullptr &&
+            std::fprintf(traceStream, "%s\n", TraceLine(record).c_str()) < 0) {
             error = WriteFailure(options.TracePath);
             failed = true;
         }
@@ -164,11 +253,17 @@ int Run(const RenderOptions& options) {
     if (failed) {
         return Fail(error);
     }
-    if (trace && std::fclose(trace.release()) != 0) {
-        return Fail(WriteFailure(options.TracePath));
+    if ((trace && std::fclose(trace.release()) != 0) ||
+        (traceToOutput && std::fflush(stdout) != 0)) {
+        return Fail(WriteFailure(options.TracePath == "-" ? "standard output" : options.TracePath));
     }
 #ifdef GLOWMOTE_RENDER_GIF
     if (!gif.Close(error)) {
+        return Fail(error);
+    }
+#endif
+#ifdef GLOWMOTE_RENDER_FFMPEG
+    if (!video.Close(error)) {
         return Fail(error);
     }
 #endif
@@ -196,12 +291,21 @@ int main(int argc, char** argv) {
         return Fail("--gif is not available in this build (it has no GIF library)", ExitUsage);
     }
 #endif
+#ifndef GLOWMOTE_RENDER_FFMPEG
+    if (!options.VideoPath.empty()) {
+        return Fail("--video is not available in this build (it has no FFmpeg)", ExitUsage);
+    }
+#endif
     errno = 0;
     if (!options.SheetPath.empty() && !WriteSpriteSheetBmp(options.SheetPath)) {
         return Fail(WriteFailure(options.SheetPath));
     }
     if (!options.WantsRun()) {
         return 0;
+    }
+    if (!options.HasRunOutput()) {
+        return Fail("nothing to write: give --out, --gif, --video or --trace (see --help)",
+                    ExitUsage);
     }
     return Run(options);
 }

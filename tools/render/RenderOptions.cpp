@@ -1,12 +1,14 @@
 #include "tools/render/RenderOptions.h"
 
+#include "tools/render/RenderAudio.h"
+
 #include <charconv>
 #include <cmath>
 #include <functional>
 
 namespace {
 
-constexpr int32_t MaxFps = 100000;
+constexpr int32_t MaxVideoScale = 8;
 constexpr double TickRange = 4294967296.0; // the millisecond counter is 32 bits wide
 
 template <class Number> bool ParseNumber(std::string_view text, Number& value) {
@@ -27,7 +29,44 @@ bool ParseFormat(std::string_view text, PixelFormat& format) {
     return false;
 }
 
+// `text` broken at spaces into lines of at most `width` characters, the first of which already
+// holds `start` characters; the others are indented to line up with it.
+std::string Wrapped(std::string_view text, size_t start, size_t width) {
+    constexpr size_t Indent = 21;
+    std::string out;
+    size_t column = start;
+    while (!text.empty()) {
+        const size_t space = text.find(' ');
+        const std::string_view word = text.substr(0, space);
+        if (column + word.size() + 1 > width && column > Indent) {
+            out += "\n" + std::string(Indent, ' ');
+            column = Indent;
+        } else if (!out.empty()) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+        text = space == std::string_view::npos ? std::string_view{} : text.substr(space + 1);
+    }
+    return out;
+}
+
 } // namespace
+
+std::string_view VideoContainerOf(std::string_view path) {
+    const size_t dot = path.rfind('.');
+    std::string extension;
+    for (const char c : path.substr(dot == std::string_view::npos ? path.size() : dot + 1)) {
+        extension += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    for (const std::string_view known : {"mp4", "mkv", "webm"}) {
+        if (extension == known && dot != 0 && path[dot - 1] != '/') {
+            return known;
+        }
+    }
+    return {};
+}
 
 std::string_view PixelFormatName(PixelFormat format) {
     switch (format) {
@@ -45,22 +84,13 @@ std::string_view PixelFormatName(PixelFormat format) {
     return "pal8";
 }
 
-int64_t FrameTick(int64_t frame, int32_t fps) {
-    return frame * 1000 / fps;
-}
-
-int64_t MaxRunFrames(int32_t fps) {
-    const int64_t ticks = int64_t{1} << 32;
-    return (ticks * fps + 999) / 1000 - 1;
-}
-
 int64_t RunFrameCount(const RenderOptions& options, int64_t audioFrames, int32_t sampleRate) {
     if (options.Frames) {
         return *options.Frames;
     }
     if (options.Seconds) {
         // The tolerance keeps a product such as 0.7 × 10 from falling just short of 7.
-        return static_cast<int64_t>(std::floor(*options.Seconds * options.Fps + 1e-9));
+        return static_cast<int64_t>(std::floor(*options.Seconds * options.Fps.PerSecond() + 1e-9));
     }
     int64_t frames = 0;
     while (frames < MaxRunFrames(options.Fps) &&
@@ -85,12 +115,10 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
         std::string_view Expected;
     };
     const Valued valued[] = {
-        {"--wav", text(options.WavPath), "a file"},
-        {"--fps",
-         [&](std::string_view v) {
-             return ParseNumber(v, options.Fps) && options.Fps >= 1 && options.Fps <= MaxFps;
-         },
-         "a whole number from 1 to 100000"},
+        {"--audio", text(options.AudioPath), "a file"},
+        {"--wav", text(options.AudioPath), "a file"},
+        {"--fps", [&](std::string_view v) { return ParseFrameRate(v, options.Fps); },
+         "frames per second from 1 to 100000, such as 60, 29.97 or 30000/1001"},
         {"--frames",
          [&](std::string_view v) {
              int64_t frames = 0;
@@ -114,6 +142,18 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
          [&](std::string_view v) { return ParseNumber(v, options.Every) && options.Every >= 1; },
          "a whole number, 1 or more"},
         {"--gif", text(options.GifPath), "a file"},
+        {"--video",
+         [&](std::string_view v) {
+             options.VideoPath = v;
+             return !VideoContainerOf(v).empty();
+         },
+         "a file ending in .mp4, .mkv or .webm"},
+        {"--video-scale",
+         [&](std::string_view v) {
+             return ParseNumber(v, options.VideoScale) && options.VideoScale >= 1 &&
+                    options.VideoScale <= MaxVideoScale;
+         },
+         "a whole number from 1 to 8"},
         {"--sheet", text(options.SheetPath), "a file"},
         {"--trace", text(options.TracePath), "a file"},
         {"--explain-settings", text(options.ExplainPath), "a file"},
@@ -163,7 +203,8 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
     }
     const int64_t limit = MaxRunFrames(options.Fps);
     if ((options.Frames && *options.Frames > limit) ||
-        (options.Seconds && std::floor(*options.Seconds * options.Fps) > double(limit))) {
+        (options.Seconds &&
+         std::floor(*options.Seconds * options.Fps.PerSecond()) > double(limit))) {
         error = "the run is too long: its ticks would not fit the 32-bit millisecond counter";
         return false;
     }
@@ -177,15 +218,21 @@ Runs the gLoWmoTE particle fountain, with the plug-in's own fountain and drawing
 400 by 300 software surface, and writes what it shows. The same options give the same bytes.
 
 Input
-  --wav FILE         music to follow (channel 0 is used); default: the built-in tune of vishost.
-                     Frame k reads the sample at floor(tick_k x rate / 1000), as its high byte;
-                     past the end of the audio the level is 0.
+  --audio FILE       music to follow (also --wav FILE); default: the built-in tune of vishost.
+                     Read: )" +
+                       Wrapped(RenderAudioFormats(), 27, 100) + R"(.
+                     Samples become 16-bit; frame k reads channel 0's sample at
+                     floor(tick_k x rate / 1000), as its high byte; past the end of the audio the
+                     level is 0. A file with no samples is an error; one that ends early is
+                     rendered as far as it goes, with a warning.
   --settings FILE    a glowmote.txt to read, with the plug-in's parser; default: initial values
+                     (data/glowmote.txt in the source tree holds them, with remarks)
   --seed N           seed of the fountain's random generator (default 1)
 
 Time
-  --fps F            frames per second, 1 to 100000 (default 60): frame k (from 1) has the tick
-                     floor(k x 1000 / F) ms after the start at tick 0
+  --fps F            frames per second, 1 to 100000 (default 60), whole or fractional: 29.97 or
+                     30000/1001; frame k (from 1) has the tick floor(k x 1000 / F) ms after the
+                     start at tick 0
   --frames N         number of frames
   --seconds S        S x F frames, rounded down
                      (default: every frame whose tick still falls inside the audio)
@@ -198,21 +245,31 @@ Drawing
                      36r + 6g + b, so 0 is black), entries 216 to 255 forty greys
                      round(255 k / 41), k = 1 to 40.
 
-Output (the run writes nothing without one of --out, --gif, --trace)
+Output (at least one of --out, --gif, --video, --trace)
+  --video FILE       a video of every frame with the music: FILE.mp4 or FILE.mkv (H.264 and
+                     AAC) or FILE.webm (VP9 and Opus); the sound is cut to the frames' length
+  --video-scale N    zooms the video's pictures N times, 1 to 8 (default 1), with sharp pixels:
+                     3 makes 1200 by 900
   --out DIR          writes frames as DIR/frame-NNNNN.png (8-bit RGB, each surface channel
                      expanded to 8 bits with no bit replication), taken at the present, before
-                     the clear; DIR is made if missing
+                     the clear; DIR is made if missing, and frame-*.png files of an earlier run
+                     in it are removed first (nothing else in DIR is touched)
   --every K          only every K-th frame (frames K, 2K, 3K, ...) for --out and --gif
-  --gif FILE         an animated GIF of the run, for previews
-  --trace FILE       one JSON line per frame: frame, tick, frame_time, level_sample (null in the
-                     frames that latch the level and read no sample), live, drift, drift_rate,
-                     current and target (red, green, blue); numbers read back exactly, and
-                     values beyond a double's range are written NaN, Infinity or -Infinity
+  --gif FILE         an animated GIF of the run, for previews; it keeps real time (a picture
+                     lasts at least 2/100 s, so at more than 50 frames per second some frames are
+                     left out of it). Long runs make large GIFs: give --every or use --video
+  --trace FILE       one JSON line per frame (FILE - writes to standard output): frame, tick,
+                     frame_time, level_sample (null in the frames that latch the level and read
+                     no sample), live, drift, drift_rate, current and target (red, green, blue);
+                     numbers read back exactly, and values beyond a double's range are written
+                     NaN, Infinity or -Infinity
   --sheet FILE       writes the sprite sheet as the 60 by 60 24-bit BMP the plug-in carries;
                      alone, it runs no fountain
   --explain-settings FILE
                      prints what each of the seven lines of a settings file gives, with warnings
-                     for values that make the fountain misbehave, and exits
+                     for values that make the fountain misbehave or that are not read as they
+                     look, and exits: 0 when every line is clean, 3 when any line has a warning,
+                     1 when the file cannot be read
 
 Other
   --quiet            no progress line on stderr (shown only for runs of more than 2 seconds)
@@ -221,8 +278,8 @@ Other
 #ifndef GLOWMOTE_RENDER_GIF
     help += "\nThis build cannot write GIF files: --gif is refused.\n";
 #endif
-#ifndef GLOWMOTE_RENDER_SNDFILE
-    help += "This build reads only 16-bit PCM WAV files with --wav.\n";
+#ifndef GLOWMOTE_RENDER_FFMPEG
+    help += "This build cannot write videos: --video is refused.\n";
 #endif
     return help;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drawing/SoftwareSurface.h"
+#include "tools/render/FrameRate.h"
 
 #include <cstdint>
 #include <optional>
@@ -9,8 +10,8 @@
 #include <vector>
 
 struct RenderOptions {
-    std::string WavPath; // empty: the built-in tune
-    int32_t Fps = 60;
+    std::string AudioPath; // empty: the built-in tune
+    FrameRate Fps;
     std::optional<int64_t> Frames;
     std::optional<double> Seconds;
     uint32_t Seed = 1;
@@ -19,6 +20,8 @@ struct RenderOptions {
     std::string OutDir;
     int64_t Every = 1;
     std::string GifPath;
+    std::string VideoPath;
+    int32_t VideoScale = 1;
     std::string SheetPath;
     std::string TracePath;
     std::string ExplainPath;
@@ -26,8 +29,10 @@ struct RenderOptions {
     bool Help = false;
 
     // Whether any option asks for the fountain to be run (and not only for the sheet).
-    bool WantsRun() const {
-        return !OutDir.empty() || !GifPath.empty() || !TracePath.empty() || SheetPath.empty();
+    bool WantsRun() const { return HasRunOutput() || SheetPath.empty(); }
+    // Whether the run writes anything.
+    bool HasRunOutput() const {
+        return !OutDir.empty() || !GifPath.empty() || !TracePath.empty() || !VideoPath.empty();
     }
 };
 
@@ -38,12 +43,10 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
                         std::string& error);
 
 std::string_view PixelFormatName(PixelFormat format);
+// "mp4", "mkv" or "webm" from a video file's extension (in any case); empty for any other.
+std::string_view VideoContainerOf(std::string_view path);
 std::string RenderHelpText();
 
-// Tick reading of frame k (k from 1): floor(k × 1000 / fps) milliseconds after the start at 0.
-int64_t FrameTick(int64_t frame, int32_t fps);
 // The number of frames of a run: --frames, else --seconds (the frames whose tick lies within
 // them), else every frame whose tick still falls inside the audio.
 int64_t RunFrameCount(const RenderOptions& options, int64_t audioFrames, int32_t sampleRate);
-// The longest run whose ticks fit the 32-bit millisecond counter.
-int64_t MaxRunFrames(int32_t fps);

@@ -2,9 +2,8 @@
 
 #include "fountain/FrameStep.h"
 #include "tools/render/RenderAudio.h"
-#include "tools/render/RenderOptions.h"
 
-Renderer::Renderer(const Audio& audio, const Settings& settings, uint32_t seed, int32_t fps,
+Renderer::Renderer(const Audio& audio, const Settings& settings, uint32_t seed, FrameRate fps,
                    PixelFormat format)
     : audio_(audio), settings_(settings), fps_(fps), state_(std::make_unique<FountainState>()),
       canvas_(format) {

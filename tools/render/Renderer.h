@@ -4,6 +4,7 @@
 #include "fountain/Random.h"
 #include "fountain/Settings.h"
 #include "tools/common/Audio.h"
+#include "tools/render/FrameRate.h"
 #include "tools/render/SoftwareCanvas.h"
 
 #include <cstdint>
@@ -28,7 +29,7 @@ struct FrameRecord {
 // fountain state, started with the seed at tick 0, then one frame step per call.
 class Renderer {
   public:
-    Renderer(const Audio& audio, const Settings& settings, uint32_t seed, int32_t fps,
+    Renderer(const Audio& audio, const Settings& settings, uint32_t seed, FrameRate fps,
              PixelFormat format);
 
     // Runs the next frame. `onPresent` (may be empty) sees the picture at the present.
@@ -43,7 +44,7 @@ class Renderer {
   private:
     const Audio& audio_;
     Settings settings_;
-    int32_t fps_;
+    FrameRate fps_;
     std::unique_ptr<FountainState> state_;
     RandomGenerator random_;
     SoftwareCanvas canvas_;

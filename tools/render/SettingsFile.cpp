@@ -18,7 +18,8 @@ constexpr size_t ChunkSize = 65536;
 #ifdef _WIN32
 
 // The plug-in's calls: read-only, an existing file, reading shared, writing not.
-bool ReadWithPlatform(const std::string& path, SettingsReader& reader, uint32_t& errorCode) {
+bool ReadWithPlatform(const std::string& path, SettingsReader& reader, SettingsRawLines* raw,
+                      uint32_t& errorCode) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -38,6 +39,9 @@ bool ReadWithPlatform(const std::string& path, SettingsReader& reader, uint32_t&
             break;
         }
         reader.Feed(buffer.data(), got);
+        if (raw != nullptr) {
+            raw->Feed(buffer.data(), got);
+        }
     }
     if (!CloseHandle(file) && ok) {
         errorCode = GetLastError();
@@ -82,7 +86,8 @@ uint32_t WindowsErrorCode(int error, const std::string& path) {
     }
 }
 
-bool ReadWithPlatform(const std::string& path, SettingsReader& reader, uint32_t& errorCode) {
+bool ReadWithPlatform(const std::string& path, SettingsReader& reader, SettingsRawLines* raw,
+                      uint32_t& errorCode) {
     const int file = open(path.c_str(), O_RDONLY);
     if (file < 0) {
         errorCode = WindowsErrorCode(errno, path);
@@ -104,6 +109,9 @@ bool ReadWithPlatform(const std::string& path, SettingsReader& reader, uint32_t&
             break;
         }
         reader.Feed(buffer.data(), static_cast<size_t>(got));
+        if (raw != nullptr) {
+            raw->Feed(buffer.data(), static_cast<size_t>(got));
+        }
     }
     if (close(file) != 0 && ok) {
         errorCode = WindowsErrorCode(errno, path);
@@ -117,9 +125,9 @@ bool ReadWithPlatform(const std::string& path, SettingsReader& reader, uint32_t&
 } // namespace
 
 bool ReadSettingsFile(const std::string& path, Settings& settings, SettingsLineDetails* details,
-                      uint32_t& errorCode) {
+                      uint32_t& errorCode, SettingsRawLines* raw) {
     SettingsReader reader(settings, details);
-    if (!ReadWithPlatform(path, reader, errorCode)) {
+    if (!ReadWithPlatform(path, reader, raw, errorCode)) {
         return false;
     }
     reader.Finish();

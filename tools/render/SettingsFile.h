@@ -2,6 +2,7 @@
 
 #include "fountain/Settings.h"
 #include "fountain/SettingsReader.h"
+#include "tools/render/Explain.h"
 
 #include <cstdint>
 #include <string>
@@ -12,5 +13,6 @@
 // file, 3 for a missing directory, 4 for too many open files, 5 for no permission or a directory,
 // 32 for a busy file, 30 for an input error, 31 for anything else), so that the message is the
 // plug-in's.
+// With `raw`, the lines' first bytes are collected there as well.
 bool ReadSettingsFile(const std::string& path, Settings& settings, SettingsLineDetails* details,
-                      uint32_t& errorCode);
+                      uint32_t& errorCode, SettingsRawLines* raw = nullptr);

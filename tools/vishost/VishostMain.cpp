@@ -8,6 +8,7 @@
 #include "tools/vishost/DialogWatchdog.h"
 #include "tools/vishost/HostLoop.h"
 #include "tools/vishost/Screenshot.h"
+#include "tools/vishost/SoundOutput.h"
 #include "tools/vishost/Text.h"
 
 #include <windows.h>
@@ -25,8 +26,9 @@ constexpr const char* Usage =
     "usage: vishost [options] PLUGIN.dll\n"
     "  --seconds S          run for S seconds (default 10)\n"
     "  --fps F              frames per second (default 60)\n"
-    "  --wav FILE           play a 16-bit PCM WAV file (mono or stereo) instead of the built-in "
-    "tune\n"
+    "  --wav FILE           play a WAV file (8, 16, 24 or 32-bit PCM, 32 or 64-bit float, plain\n"
+    "                       or extensible) instead of the built-in tune\n"
+    "  --mute               feed the plug-in the music but play no sound\n"
     "  --config             call Config (the about box) instead of running\n"
     "  --report             print what the host read of the plug-in's records and exit\n"
     "  --screenshot FILE    save a PNG of the plug-in's window ...\n"
@@ -47,6 +49,7 @@ struct Options {
     double ScreenshotAt = 2;
     bool WindowInfo = false;
     bool DismissDialogs = false;
+    bool Mute = false;
 };
 
 int Fail(int code, const std::string& message) {
@@ -105,6 +108,8 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options, std::string& error
                 return false;
             }
             options.Screenshot = text;
+        } else if (arg == L"--mute") {
+            options.Mute = true;
         } else if (arg == L"--config") {
             options.Config = true;
         } else if (arg == L"--report") {
@@ -218,6 +223,14 @@ int Run(const Options& options, winampVisModule* module, const Audio& audio, HWN
     std::printf("init: %d\n", initResult);
     std::fflush(stdout);
 
+    // The sound the plug-in sees, heard as well; its device's clock then sets the position, so
+    // the pictures follow what is heard.
+    SoundOutput sound;
+    std::string soundError;
+    if (!options.Mute && !sound.Open(audio, soundError)) {
+        std::fprintf(stderr, "vishost: %s: running without sound\n", soundError.c_str());
+    }
+
     const double start = NowSeconds();
     const double frameLength = 1.0 / options.Fps;
     bool screenshotDone = options.Screenshot.empty();
@@ -240,7 +253,10 @@ int Run(const Options& options, winampVisModule* module, const Audio& audio, HWN
             std::printf("window: gone\n");
             break;
         }
-        const int64_t position = static_cast<int64_t>(elapsed * audio.SampleRate);
+        sound.Feed();
+        const int64_t played = sound.Position();
+        const int64_t position =
+            played >= 0 ? played : static_cast<int64_t>(elapsed * audio.SampleRate);
         FillWaveform(audio, position, true, module->waveformData);
         module->Render(module);
         ++frames;
@@ -281,8 +297,15 @@ int wmain(int argc, wchar_t** argv) {
     Audio audio;
     if (options.Wav.empty()) {
         audio = SynthesizeTune();
-    } else if (!ReadWavFile(Utf8(options.Wav), audio, error)) {
-        return Fail(ExitAudio, error);
+    } else {
+        std::string warning;
+        if (!ReadWavFile(Utf8(options.Wav), audio, error, &warning)) {
+            return Fail(ExitAudio, error);
+        }
+        if (!warning.empty()) {
+            std::fprintf(stderr, "vishost: warning: %s: %s\n", Utf8(options.Wav).c_str(),
+                         warning.c_str());
+        }
     }
 
     HMODULE library = LoadLibraryW(options.Plugin.c_str());
