@@ -2,6 +2,9 @@
 
 // Internal to the blend: the specialised per-format kernels behind BlendRect.
 
+#include "drawing/SurfaceView.h"
+#include "drawing/TRect.h"
+
 #include <cstdint>
 
 namespace blend_kernels {
@@ -29,5 +32,35 @@ void AddXrgb8888Sse2(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
 // Run only where the processor has AVX2.
 void AddXrgb8888Avx2(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
                      intptr_t sourceStride, int32_t width, int32_t height, uint32_t alpha);
+
+// The kernel for a destination layout at the level in use; null where only the reference draws.
+RectKernel AddKernelFor(PixelLayout layout);
+
+// A source pixel as the kernels want it.
+struct SourceSampler {
+    const SurfaceView& Source;
+    bool KeyEnabled;
+    uint32_t KeyMask;
+    uint32_t Key;
+
+    SourceSampler(const SurfaceView& source, bool keyEnabled, uint32_t key)
+        : Source(source), KeyEnabled(keyEnabled),
+          KeyMask(source.BitCount == 32 ? 0xFFFFFFu : 0xFFFFFFFFu), Key(key & KeyMask) {}
+
+    uint32_t At(int32_t x, int32_t y) const {
+        const uint32_t raw = ReadPixel(Source, x, y);
+        if (KeyEnabled && (raw & KeyMask) == Key) {
+            return KeptPixel;
+        }
+        return PixelToRgb(Source, raw);
+    }
+};
+
+// Whether `sourceRect` lies within the source, as every blend requires.
+inline bool SourceRectInside(const SurfaceView& source, const TRect& sourceRect) {
+    return sourceRect.Left >= 0 && sourceRect.Left < sourceRect.Right &&
+           sourceRect.Right <= source.Width && sourceRect.Top >= 0 &&
+           sourceRect.Top < sourceRect.Bottom && sourceRect.Bottom <= source.Height;
+}
 
 } // namespace blend_kernels

@@ -1,6 +1,7 @@
 #include "drawing/BlendKernels.h"
 
 #if defined(__SSE2__)
+#include <cstring>
 #include <emmintrin.h>
 #endif
 
@@ -23,15 +24,39 @@ inline __m128i AddFour(__m128i d, __m128i s, __m128i alpha) {
     return _mm_or_si128(sum, _mm_andnot_si128(colour, _mm_and_si128(d, s)));
 }
 
+// Rows of one to three pixels, through 32- and 64-bit loads and stores.
+void AddNarrowRows(uint8_t* dest, intptr_t destPitch, const uint32_t* source, intptr_t sourceStride,
+                   int32_t width, int32_t height, __m128i alpha) {
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* d = dest + y * destPitch;
+        const uint32_t* s = source + y * sourceStride;
+        if (width >= 2) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(d),
+                             AddFour(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d)),
+                                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)), alpha));
+        }
+        if (width != 2) {
+            const int32_t x = width - 1;
+            int32_t pixel;
+            std::memcpy(&pixel, d + x * 4, 4);
+            pixel = _mm_cvtsi128_si32(AddFour(
+                _mm_cvtsi32_si128(pixel), _mm_cvtsi32_si128(static_cast<int32_t>(s[x])), alpha));
+            std::memcpy(d + x * 4, &pixel, 4);
+        }
+    }
+}
+
 } // namespace
 
 void AddXrgb8888Sse2(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
                      intptr_t sourceStride, int32_t width, int32_t height, uint32_t alpha) {
+    const __m128i a = _mm_set1_epi16(static_cast<short>(alpha));
     if (width < 4) {
-        AddXrgb8888Scalar(dest, destPitch, source, sourceStride, width, height, alpha);
+        if (width > 0) {
+            AddNarrowRows(dest, destPitch, source, sourceStride, width, height, a);
+        }
         return;
     }
-    const __m128i a = _mm_set1_epi16(static_cast<short>(alpha));
     for (int32_t y = 0; y < height; ++y) {
         uint8_t* d = dest + y * destPitch;
         const uint32_t* s = source + y * sourceStride;

@@ -1,8 +1,8 @@
 #include "fountain/ParticlePool.h"
 
-#include "drawing/ProcessorFeatures.h"
 #include "fountain/ParticleDrawing.h"
 #include "fountain/Round.h"
+#include "processor/ProcessorFeatures.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -390,16 +390,19 @@ struct GroupConstants {
     HandOverPasses(walk, passCount);
 }
 
+WalkLevel LevelFor(SimdLevel level) {
+    return level == SimdLevel::Avx2 ? WalkLevel::Avx2 : WalkLevel::Sse2;
+}
+
 WalkLevel& LevelInUse() {
-    static WalkLevel level = SupportedWalkLevel();
+    static WalkLevel level = LevelFor(ChosenSimdLevel());
     return level;
 }
 
 } // namespace
 
 WalkLevel SupportedWalkLevel() {
-    static const WalkLevel level = ProcessorHasAvx2() ? WalkLevel::Avx2 : WalkLevel::Sse2;
-    return level;
+    return LevelFor(ProcessorSimdLevel());
 }
 
 WalkLevel SetWalkLevel(WalkLevel level) {

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+// The instruction sets the fast paths are written for, in order. Every level gives the same
+// results to the bit; a higher one is only faster.
+enum class SimdLevel : uint8_t { Plain, Sse2, Avx2 };
+
+// The best level this build and processor can run (AVX2 also needs the operating system to save
+// its registers).
+SimdLevel ProcessorSimdLevel();
+
+// The level the fast paths start at: the processor's best, or the lower one the environment
+// variable GLOWMOTE_SIMD names ("plain", "sse2" or "avx2"; never above the processor's, and any
+// other value is ignored). Read once, at the first call.
+SimdLevel ChosenSimdLevel();
+
+// What a GLOWMOTE_SIMD value asks for, given the processor's best: the lower of the two, or
+// `best` for a null or unknown value.
+SimdLevel SimdLevelFromSetting(const char* value, SimdLevel best);
+
+// "plain", "sse2" or "avx2".
+const char* SimdLevelName(SimdLevel level);
