@@ -33,8 +33,26 @@ void AddXrgb8888Sse2(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
 void AddXrgb8888Avx2(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
                      intptr_t sourceStride, int32_t width, int32_t height, uint32_t alpha);
 
+// Adds `count` (1 to 3) blocks onto the same destination rectangle one after another, exactly as
+// that many RectKernel calls in that order would (each add saturates before the next), reading
+// and writing the destination once.
+using StackKernel = void (*)(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
+                             const uint32_t* alphas, int32_t count, intptr_t sourceStride,
+                             int32_t width, int32_t height);
+inline constexpr int32_t MaxStack = 3;
+
+void StackXrgb8888Sse2(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
+                       const uint32_t* alphas, int32_t count, intptr_t sourceStride, int32_t width,
+                       int32_t height);
+void StackXrgb8888Avx2(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
+                       const uint32_t* alphas, int32_t count, intptr_t sourceStride, int32_t width,
+                       int32_t height);
+
 // The kernel for a destination layout at the level in use; null where only the reference draws.
 RectKernel AddKernelFor(PixelLayout layout);
+// The stacking kernel for a destination layout at the level in use; null where there is none (the
+// passes then go one by one through AddKernelFor's).
+StackKernel StackKernelFor(PixelLayout layout);
 
 // A source pixel as the kernels want it.
 struct SourceSampler {

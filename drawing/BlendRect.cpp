@@ -15,14 +15,17 @@ namespace {
 
 struct KernelTable {
     RectKernel Add[5]; // by PixelLayout; null for Other
+    StackKernel Stack[5];
 };
 
 const KernelTable PlainTable{
-    {nullptr, AddXrgb8888Scalar, AddRgb888Scalar, AddRgb565Scalar, AddRgb555Scalar}};
+    {nullptr, AddXrgb8888Scalar, AddRgb888Scalar, AddRgb565Scalar, AddRgb555Scalar}, {}};
 const KernelTable Sse2Table{
-    {nullptr, AddXrgb8888Sse2, AddRgb888Scalar, AddRgb565Scalar, AddRgb555Scalar}};
+    {nullptr, AddXrgb8888Sse2, AddRgb888Scalar, AddRgb565Scalar, AddRgb555Scalar},
+    {nullptr, StackXrgb8888Sse2, nullptr, nullptr, nullptr}};
 const KernelTable Avx2Table{
-    {nullptr, AddXrgb8888Avx2, AddRgb888Scalar, AddRgb565Scalar, AddRgb555Scalar}};
+    {nullptr, AddXrgb8888Avx2, AddRgb888Scalar, AddRgb565Scalar, AddRgb555Scalar},
+    {nullptr, StackXrgb8888Avx2, nullptr, nullptr, nullptr}};
 
 BlendKernelLevel LevelFor(SimdLevel level) {
     return level == SimdLevel::Avx2   ? BlendKernelLevel::Avx2
@@ -37,6 +40,19 @@ BlendKernelLevel& LevelInUse() {
 
 int32_t Wrap(int64_t value) {
     return static_cast<int32_t>(static_cast<uint32_t>(value));
+}
+
+const KernelTable* TableInUse() {
+    switch (LevelInUse()) {
+    case BlendKernelLevel::Avx2:
+        return &Avx2Table;
+    case BlendKernelLevel::Sse2:
+        return &Sse2Table;
+    case BlendKernelLevel::Plain:
+        return &PlainTable;
+    default:
+        return nullptr;
+    }
 }
 
 // The clipped walk: which destination pixels are written and where in the source each is read.
@@ -126,16 +142,13 @@ void AddSampledRows(const SurfaceView& dest, const Walk& walk, const SourceSampl
 } // namespace
 
 RectKernel blend_kernels::AddKernelFor(PixelLayout layout) {
-    switch (LevelInUse()) {
-    case BlendKernelLevel::Avx2:
-        return Avx2Table.Add[static_cast<int>(layout)];
-    case BlendKernelLevel::Sse2:
-        return Sse2Table.Add[static_cast<int>(layout)];
-    case BlendKernelLevel::Plain:
-        return PlainTable.Add[static_cast<int>(layout)];
-    default:
-        return nullptr;
-    }
+    const KernelTable* table = TableInUse();
+    return table != nullptr ? table->Add[static_cast<int>(layout)] : nullptr;
+}
+
+StackKernel blend_kernels::StackKernelFor(PixelLayout layout) {
+    const KernelTable* table = TableInUse();
+    return table != nullptr ? table->Stack[static_cast<int>(layout)] : nullptr;
 }
 
 BlendKernelLevel SupportedBlendKernelLevel() {

@@ -7,6 +7,9 @@
 using namespace blend_kernels;
 
 void ScaledPatterns::Clear() {
+    for (auto& block : squares_) {
+        block.reset();
+    }
     for (auto& block : blocks_) {
         block.reset();
     }
@@ -18,6 +21,7 @@ void ScaledPatterns::Prepare(int32_t patternCount, bool keyEnabled, uint32_t col
     }
     Clear();
     // One slot per pattern and size, made once: the table stays as long as the pattern count.
+    squares_.resize(static_cast<size_t>(patternCount) * MaxSide);
     blocks_.resize(static_cast<size_t>(patternCount) * MaxSide * MaxSide);
     patternCount_ = patternCount;
     keyEnabled_ = keyEnabled;
@@ -35,8 +39,9 @@ uint32_t Position(int32_t start, int32_t index, uint32_t step) {
 // The blend's walk over the unclipped destination rectangle: its 16.16 positions stay below 2^31
 // for sources up to 32767 pixels, so at every pixel a clipped walk writes they equal the walk's
 // own, and they stay inside the pattern.
-const uint32_t* ScaledPatterns::Build(size_t slot, int32_t width, int32_t height,
-                                      const SurfaceView& source, const TRect& sourceRect) {
+const uint32_t* ScaledPatterns::Build(std::unique_ptr<uint32_t[]>& slot, int32_t width,
+                                      int32_t height, const SurfaceView& source,
+                                      const TRect& sourceRect) {
     if (!SourceRectInside(source, sourceRect) || source.Width > 32767 || source.Height > 32767) {
         return nullptr;
     }
@@ -61,6 +66,6 @@ const uint32_t* ScaledPatterns::Build(size_t slot, int32_t width, int32_t height
             out[i] = sampler.At(columns[i], row);
         }
     }
-    blocks_[slot] = std::move(block);
-    return blocks_[slot].get();
+    slot = std::move(block);
+    return slot.get();
 }

@@ -25,19 +25,25 @@ class ScaledPatterns {
     // source, a source too large to step through exactly, or no memory).
     const uint32_t* Find(int32_t index, int32_t width, int32_t height, const SurfaceView& source,
                          const TRect& sourceRect) {
-        const size_t slot = SlotOf(index, width, height);
-        const uint32_t* block = blocks_[slot].get();
+        std::unique_ptr<uint32_t[]>& slot = SlotOf(index, width, height);
+        const uint32_t* block = slot.get();
         return block != nullptr ? block : Build(slot, width, height, source, sourceRect);
     }
 
   private:
-    static size_t SlotOf(int32_t index, int32_t width, int32_t height) {
-        return (static_cast<size_t>(index) * MaxSide + static_cast<size_t>(height - 1)) * MaxSide +
-               static_cast<size_t>(width - 1);
+    // The fountain draws squares: their slots lie together, apart from the other shapes'.
+    std::unique_ptr<uint32_t[]>& SlotOf(int32_t index, int32_t width, int32_t height) {
+        const size_t i = static_cast<size_t>(index);
+        if (width == height) {
+            return squares_[i * MaxSide + static_cast<size_t>(width - 1)];
+        }
+        return blocks_[(i * MaxSide + static_cast<size_t>(height - 1)) * MaxSide +
+                       static_cast<size_t>(width - 1)];
     }
-    const uint32_t* Build(size_t slot, int32_t width, int32_t height, const SurfaceView& source,
-                          const TRect& sourceRect);
+    const uint32_t* Build(std::unique_ptr<uint32_t[]>& slot, int32_t width, int32_t height,
+                          const SurfaceView& source, const TRect& sourceRect);
 
+    std::vector<std::unique_ptr<uint32_t[]>> squares_;
     std::vector<std::unique_ptr<uint32_t[]>> blocks_;
     int32_t patternCount_ = 0;
     bool keyEnabled_ = false;
