@@ -43,13 +43,15 @@ void particle_walk::TurnAtEdgesInSequence(TParticle& p, double inset, double bou
 }
 
 void UpdateParticle(TParticle& particle, double frameTime, const Settings& settings) {
-    Update(particle, MotionOf(frameTime, settings));
+    UpdatePlain(particle, MotionOf(frameTime, settings));
 }
 
 namespace {
 
 WalkLevel LevelFor(SimdLevel level) {
-    return level == SimdLevel::Avx2 ? WalkLevel::Avx2 : WalkLevel::Sse2;
+    return level == SimdLevel::Avx2   ? WalkLevel::Avx2
+           : level == SimdLevel::Sse2 ? WalkLevel::Sse2
+                                      : WalkLevel::Plain;
 }
 
 WalkLevel& LevelInUse() {
@@ -77,9 +79,15 @@ void WalkPool(FountainState& state, const Settings& settings, RandomGenerator& r
     AdditivePass passes[PassBatchSize];
     const WalkContext walk{state,  settings, random,
                            canvas, passes,   MotionOf(state.FrameTime, settings)};
-    if (LevelInUse() == WalkLevel::Avx2) {
+    switch (LevelInUse()) {
+    case WalkLevel::Avx2:
         WalkPoolAvx2(walk);
-    } else {
+        break;
+    case WalkLevel::Sse2:
         WalkPoolSse2(walk);
+        break;
+    default:
+        WalkPoolPlain(walk);
+        break;
     }
 }

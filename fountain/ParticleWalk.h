@@ -1,7 +1,7 @@
 #pragma once
 
-// Internal to the pool walk: what its two levels (ParticleWalk.cpp, one particle at a time with
-// SSE2; ParticleWalkAvx2.cpp, four at a time with AVX2) share.
+// Internal to the pool walk: what its levels (ParticleWalk.cpp, one particle at a time in plain
+// C++ or with SSE2; ParticleWalkAvx2.cpp, four at a time with AVX2) share.
 
 #include "fountain/FountainCanvas.h"
 #include "fountain/FountainState.h"
@@ -9,9 +9,12 @@
 #include "fountain/ParticlePool.h"
 #include "fountain/Random.h"
 #include "fountain/Settings.h"
+#include "processor/ProcessorFeatures.h"
 
 #include <cstddef>
-#include <immintrin.h>
+#if defined(GLOWMOTE_SSE2)
+#include <emmintrin.h>
+#endif
 
 namespace particle_walk {
 
@@ -30,16 +33,56 @@ static_assert(offsetof(TParticle, VY) == offsetof(TParticle, VX) + sizeof(double
 
 // What every particle of a frame is moved by, worked out once per frame.
 struct FrameMotion {
-    __m128d Time;        // FrameTime in both lanes
-    __m128d GravityStep; // Gravity × FrameTime in both lanes
-    __m128d Divisor;     // BounceDivisor in both lanes
-    double SizeStep;     // SizeDecay × FrameTime
+    double Time;        // FrameTime
+    double GravityStep; // Gravity × FrameTime
+    double Divisor;     // BounceDivisor
+    double SizeStep;    // SizeDecay × FrameTime
 };
 
 inline FrameMotion MotionOf(double frameTime, const Settings& settings) {
-    return FrameMotion{_mm_set1_pd(frameTime), _mm_set1_pd(settings.Gravity * frameTime),
-                       _mm_set1_pd(settings.BounceDivisor), settings.SizeDecay * frameTime};
+    return FrameMotion{frameTime, settings.Gravity * frameTime, settings.BounceDivisor,
+                       settings.SizeDecay * frameTime};
 }
+
+// The rule as it reads, in plain C++: the move with the speeds from before this frame's gravity,
+// the turns at the edges (speeds turn only while pointing outward, and the position is never
+// corrected, so a particle may stay beyond an edge for a few frames while it turns back; the
+// right and bottom edges lie Size / 25 inside the surface), the shrinking and the retirement.
+inline void UpdatePlain(TParticle& p, const FrameMotion& motion) {
+    p.X = p.X + p.VX * motion.Time;
+    p.Y = p.Y + p.VY * motion.Time;
+    p.VY = p.VY + motion.GravityStep;
+    TurnAtEdgesInSequence(p, p.Size / 25, motion.Divisor);
+    p.Size = p.Size - motion.SizeStep;
+    if (p.Size < SmallestLiveSize) {
+        p.Alive = 0;
+    }
+}
+
+// The plain level's steps for one live particle.
+struct PlainSteps {
+    FrameMotion Motion;
+
+    size_t Write(const TParticle& particle, AdditivePass* slots) const {
+        return WriteParticlePassesGuarded(particle, slots);
+    }
+    void Move(TParticle& particle) const { UpdatePlain(particle, Motion); }
+};
+
+#if defined(GLOWMOTE_SSE2)
+
+// A frame's motion in both lanes of SSE2 vectors, made once per walk.
+struct MotionLanes {
+    __m128d Time;
+    __m128d GravityStep;
+    __m128d Divisor;
+    double SizeStep;
+
+    static MotionLanes Of(const FrameMotion& motion) {
+        return MotionLanes{_mm_set1_pd(motion.Time), _mm_set1_pd(motion.GravityStep),
+                           _mm_set1_pd(motion.Divisor), motion.SizeStep};
+    }
+};
 
 // Particles resting on the bottom edge turn there in no pattern a branch predictor could learn,
 // so the tests run without branches: X in the low lane, Y in the high one. A lane that turns at
@@ -47,7 +90,7 @@ inline FrameMotion MotionOf(double frameTime, const Settings& settings) {
 // both (only a particle wider than the surface can): one division serves both tests, and that
 // case takes the general path. Divisions of lanes that do not turn are thrown away; their flags
 // end with the frame step's floating-point environment.
-inline void Update(TParticle& particle, const FrameMotion& motion) {
+inline void Update(TParticle& particle, const MotionLanes& motion) {
     TParticle& p = particle;
     const __m128d speed = _mm_loadu_pd(&p.VX);
     // The move uses the speeds from before this frame's gravity.
@@ -78,6 +121,22 @@ inline void Update(TParticle& particle, const FrameMotion& motion) {
     }
 }
 
+// The SSE2 level's steps for one live particle, with their constants made once per walk.
+struct Sse2Steps {
+    particle_drawing::PlainConstants Constants;
+    MotionLanes Motion;
+
+    static Sse2Steps For(const FrameMotion& motion) {
+        return Sse2Steps{particle_drawing::PlainConstants::Make(), MotionLanes::Of(motion)};
+    }
+    size_t Write(const TParticle& particle, AdditivePass* slots) const {
+        return WriteParticlePasses(particle, slots, Constants);
+    }
+    void Move(TParticle& particle) const { Update(particle, Motion); }
+};
+
+#endif
+
 // What every slot of one walk needs. The passes wait in `Passes` (on the walk's stack) until the
 // batch is full, then go to the canvas in their order.
 struct WalkContext {
@@ -105,18 +164,21 @@ inline void MakeRoomForPasses(const WalkContext& walk, size_t& passCount, size_t
 // One slot, as the rule reads: a live particle is drawn and then updated; a free slot is launched
 // into while SpawnBudget lasts. No free list: the walk itself finds the free slots, so launches
 // fill the lowest indices.
-inline void WalkSlot(const WalkContext& walk, const particle_drawing::PlainConstants& constants,
-                     TParticle& particle, size_t& passCount) {
+template <class Steps>
+inline void WalkSlot(const WalkContext& walk, const Steps& steps, TParticle& particle,
+                     size_t& passCount) {
     if (particle.Alive != 0) {
         MakeRoomForPasses(walk, passCount, PassesPerParticle);
-        passCount += WriteParticlePasses(particle, walk.Passes + passCount, constants);
-        Update(particle, walk.Motion);
+        passCount += steps.Write(particle, walk.Passes + passCount);
+        steps.Move(particle);
     } else if (walk.State.SpawnBudget > 0) {
         LaunchParticle(particle, walk.State, walk.Values, walk.Random);
     }
 }
 
-// The walk over every slot, one particle at a time.
+// The walk over every slot, one particle at a time, in plain C++ or with SSE2 (which is the plain
+// walk where the build has no SSE2).
+void WalkPoolPlain(const WalkContext& walk);
 void WalkPoolSse2(const WalkContext& walk);
 // The same, four live particles at a time where it can; run only where the processor has AVX2.
 void WalkPoolAvx2(const WalkContext& walk);

@@ -4,6 +4,9 @@
 
 #include "fountain/Round.h"
 
+#if defined(GLOWMOTE_AVX2) && defined(GLOWMOTE_SSE2)
+#include <immintrin.h>
+
 namespace particle_walk {
 
 namespace {
@@ -193,9 +196,9 @@ struct GroupConstants {
 
 [[gnu::target("avx2")]] void WalkPoolAvx2(const WalkContext& walk) {
     const FrameMotion& motion = walk.Motion;
-    GroupConstants k{_mm256_set1_pd(_mm_cvtsd_f64(motion.Time)),
-                     _mm256_set1_pd(_mm_cvtsd_f64(motion.GravityStep)),
-                     _mm256_set1_pd(_mm_cvtsd_f64(motion.Divisor)),
+    GroupConstants k{_mm256_set1_pd(motion.Time),
+                     _mm256_set1_pd(motion.GravityStep),
+                     _mm256_set1_pd(motion.Divisor),
                      _mm256_set1_pd(motion.SizeStep),
                      _mm256_set1_pd(-0.0),
                      _mm256_set1_pd(particle_drawing::PlainPositionBound),
@@ -211,7 +214,7 @@ struct GroupConstants {
                                  k.PositionBound, k.SizeBound, k.RoundingShift, k.SurfaceWidth,
                                  k.SurfaceHeight, k.SmallestLiveSize, k.IntegerBias,
                                  k.IntegerLimit);
-    const particle_drawing::PlainConstants constants = particle_drawing::PlainConstants::Make();
+    const Sse2Steps steps = Sse2Steps::For(motion);
     size_t passCount = 0;
     TParticle* const particles = walk.State.Particles;
     for (size_t first = 0; first < static_cast<size_t>(ParticleCount); first += GroupSize) {
@@ -231,10 +234,22 @@ struct GroupConstants {
             continue; // four free slots and nothing left to launch
         }
         for (size_t slot = 0; slot < GroupSize; ++slot) {
-            WalkSlot(walk, constants, group[slot], passCount);
+            WalkSlot(walk, steps, group[slot], passCount);
         }
     }
     HandOverPasses(walk, passCount);
 }
 
 } // namespace particle_walk
+
+#else
+
+namespace particle_walk {
+
+void WalkPoolAvx2(const WalkContext& walk) {
+    WalkPoolSse2(walk);
+}
+
+} // namespace particle_walk
+
+#endif

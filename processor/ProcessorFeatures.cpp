@@ -5,19 +5,14 @@
 #include <cstring>
 
 SimdLevel ProcessorSimdLevel() {
-#if defined(__i386__) || defined(__x86_64__)
+#if defined(GLOWMOTE_AVX2) && defined(GLOWMOTE_SSE2)
     static const SimdLevel level = [] {
         __builtin_cpu_init();
-        if (__builtin_cpu_supports("avx2")) {
-            return SimdLevel::Avx2;
-        }
-#if defined(__SSE2__)
-        return SimdLevel::Sse2;
-#else
-        return __builtin_cpu_supports("sse2") ? SimdLevel::Sse2 : SimdLevel::Plain;
-#endif
+        return __builtin_cpu_supports("avx2") ? SimdLevel::Avx2 : SimdLevel::Sse2;
     }();
     return level;
+#elif defined(GLOWMOTE_SSE2)
+    return SimdLevel::Sse2; // the build requires it
 #else
     return SimdLevel::Plain;
 #endif

@@ -2,6 +2,17 @@
 
 #include <cstdint>
 
+// Which fast paths a build contains, fixed at compile time: the SSE2 ones wherever the compiler
+// offers SSE2 (every x86-64, the Windows build, WebAssembly built with -msse2), the AVX2 ones on
+// x86 only, each function compiled for AVX2 alone and run only where the processor has it. Every
+// other build runs the plain C++ paths, which give the same results to the bit.
+#if defined(__SSE2__)
+#define GLOWMOTE_SSE2 1
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#define GLOWMOTE_AVX2 1
+#endif
+
 // The instruction sets the fast paths are written for, in order. Every level gives the same
 // results to the bit; a higher one is only faster.
 enum class SimdLevel : uint8_t { Plain, Sse2, Avx2 };
