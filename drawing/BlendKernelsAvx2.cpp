@@ -92,17 +92,9 @@ void AddXrgb8888Avx2(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
 void StackXrgb8888Avx2(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
                        const uint32_t* alphas, int32_t count, intptr_t sourceStride, int32_t width,
                        int32_t height) {
-    switch (count) {
-    case 1:
-        AddRows<1>(dest, destPitch, sources, alphas, sourceStride, width, height);
-        break;
-    case 2:
-        AddRows<2>(dest, destPitch, sources, alphas, sourceStride, width, height);
-        break;
-    default:
-        AddRows<3>(dest, destPitch, sources, alphas, sourceStride, width, height);
-        break;
-    }
+    // One to three blocks (the caller never asks for more).
+    constexpr decltype(&AddRows<1>) byCount[MaxStack] = {AddRows<1>, AddRows<2>, AddRows<3>};
+    byCount[count - 1](dest, destPitch, sources, alphas, sourceStride, width, height);
 }
 
 #else
