@@ -3,13 +3,15 @@
 // picked by the linker for everyone.
 #include "drawing/BlendKernels.h"
 
-#if defined(__AVX2__)
+#include "processor/ProcessorFeatures.h"
+
+#if defined(__AVX2__) && defined(GLOWMOTE_AVX2)
 #include <immintrin.h>
 #endif
 
 namespace blend_kernels {
 
-#if defined(__AVX2__)
+#if defined(__AVX2__) && defined(GLOWMOTE_AVX2)
 
 namespace {
 

@@ -1,13 +1,15 @@
 #include "drawing/BlendKernels.h"
 
-#if defined(__SSE2__)
+#include "processor/ProcessorFeatures.h"
+
+#if defined(GLOWMOTE_SSE2)
 #include <cstring>
 #include <emmintrin.h>
 #endif
 
 namespace blend_kernels {
 
-#if defined(__SSE2__)
+#if defined(GLOWMOTE_SSE2)
 
 namespace {
 

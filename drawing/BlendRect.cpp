@@ -1,6 +1,6 @@
 #include "drawing/BlendRect.h"
 
-#include "drawing/BlendKernels.h"
+#include "drawing/BlendSampling.h"
 #include "processor/ProcessorFeatures.h"
 
 #include <algorithm>

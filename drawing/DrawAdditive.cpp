@@ -1,6 +1,6 @@
 #include "drawing/DrawAdditive.h"
 
-#include "drawing/BlendKernels.h"
+#include "drawing/BlendSampling.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "drawing/ScaledPatterns.h"
 
-#include "drawing/BlendKernels.h"
+#include "drawing/BlendSampling.h"
 
 #include <new>
 

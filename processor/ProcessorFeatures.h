@@ -5,11 +5,12 @@
 // Which fast paths a build contains, fixed at compile time: the SSE2 ones wherever the compiler
 // offers SSE2 (every x86-64, the Windows build, WebAssembly built with -msse2), the AVX2 ones on
 // x86 only, each function compiled for AVX2 alone and run only where the processor has it. Every
-// other build runs the plain C++ paths, which give the same results to the bit.
-#if defined(__SSE2__)
+// other build runs the plain C++ paths, which give the same results to the bit; so does a build
+// configured with GLOWMOTE_PLAIN_ONLY (for targets such as WebAssembly).
+#if defined(__SSE2__) && !defined(GLOWMOTE_PLAIN_ONLY)
 #define GLOWMOTE_SSE2 1
 #endif
-#if defined(__x86_64__) || defined(__i386__)
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(GLOWMOTE_PLAIN_ONLY)
 #define GLOWMOTE_AVX2 1
 #endif
 

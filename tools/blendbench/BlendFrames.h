@@ -4,7 +4,7 @@
 // surface, from a fixed seed.
 
 #include "drawing/AdditivePass.h"
-#include "drawing/BlendKernels.h"
+#include "drawing/BlendSampling.h"
 #include "drawing/DrawAdditive.h"
 #include "drawing/PictureItem.h"
 #include "drawing/SoftwareSurface.h"
