@@ -1,10 +1,14 @@
-// The additive pattern draw, reference against the fast kernels, on whole frames of particles.
-// Compare the rows of one format and frame: the ratio of their times is the speed-up.
+// The additive pattern draw on whole frames of particles: the reference against each kernel
+// level, and beside them the bound, the same rectangles through the kernel alone on blocks
+// sampled beforehand. Compare the rows of one frame and format: the ratio of their times is the
+// speed-up, or what the draw costs around its kernel.
 #include "tools/blendbench/BlendFrames.h"
 
 #include "drawing/BlendRect.h"
 
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 namespace {
 
@@ -13,27 +17,60 @@ const BlendFrame& RealisticFrame() {
     return frame;
 }
 
+// A full pool of small sprites: many passes, few pixels each.
+const BlendFrame& SmallSpriteFrame() {
+    static const BlendFrame frame = MakeBlendFrame(3600, 4, 12, 3);
+    return frame;
+}
+
 const BlendFrame& WorstFrame() {
     static const BlendFrame frame = MakeBlendFrame(8000, 21, 21, 2);
     return frame;
 }
 
+void CountPixels(benchmark::State& state, const BlendFrame& frame) {
+    state.counters["per_pixel"] = benchmark::Counter(static_cast<double>(frame.Pixels),
+                                                     benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+
+// False, with the benchmark skipped, if the processor cannot run the level.
+bool UseLevel(benchmark::State& state, BlendKernelLevel level) {
+    if (SetBlendKernelLevel(level) != level) {
+        state.SkipWithError("processor lacks this kernel level");
+        return false;
+    }
+    return true;
+}
+
 void DrawFrame(benchmark::State& state, const BlendFrame& frame, PixelFormat format,
                BlendKernelLevel level) {
-    if (level > SupportedBlendKernelLevel()) {
-        state.SkipWithError("processor lacks this kernel level");
+    if (!UseLevel(state, level)) {
         return;
     }
-    SetBlendKernelLevel(level);
     BlendScene scene(format);
     for (auto _ : state) {
         scene.Draw(frame);
         benchmark::DoNotOptimize(scene.Dest->View().Pixels);
         benchmark::ClobberMemory();
     }
-    state.counters["per_pixel"] = benchmark::Counter(static_cast<double>(frame.Pixels),
-                                                     benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+    CountPixels(state, frame);
+    SetBlendKernelLevel(SupportedBlendKernelLevel());
+}
+
+void KernelAlone(benchmark::State& state, const BlendFrame& frame, PixelFormat format,
+                 BlendKernelLevel level) {
+    if (!UseLevel(state, level)) {
+        return;
+    }
+    BlendScene scene(format);
+    const KernelFrame kernel(scene, frame);
+    for (auto _ : state) {
+        kernel.Draw();
+        benchmark::DoNotOptimize(scene.Dest->View().Pixels);
+        benchmark::ClobberMemory();
+    }
+    CountPixels(state, frame);
     SetBlendKernelLevel(SupportedBlendKernelLevel());
 }
 
@@ -44,20 +81,31 @@ void Register() {
                                                            {"rgb555", PixelFormat::Rgb555}};
     const std::pair<const char*, BlendKernelLevel> levels[] = {
         {"reference", BlendKernelLevel::Reference},
+        {"plain", BlendKernelLevel::Plain},
         {"sse2", BlendKernelLevel::Sse2},
         {"avx2", BlendKernelLevel::Avx2}};
-    const std::pair<const char*, const BlendFrame& (*)()> frames[] = {{"realistic", RealisticFrame},
-                                                                      {"worst", WorstFrame}};
+    const std::pair<const char*, const BlendFrame& (*)()> frames[] = {
+        {"realistic", RealisticFrame}, {"small", SmallSpriteFrame}, {"worst", WorstFrame}};
     for (const auto& [frameName, frame] : frames) {
         for (const auto& [formatName, format] : formats) {
             for (const auto& [levelName, level] : levels) {
-                const std::string name =
-                    std::string("DrawFrame/") + frameName + "/" + formatName + "/" + levelName;
-                benchmark::RegisterBenchmark(name.c_str(), [frame = frame, format = format,
-                                                            level =
-                                                                level](benchmark::State& state) {
-                    DrawFrame(state, frame(), format, level);
-                })->Unit(benchmark::kMicrosecond);
+                const std::string suffix =
+                    std::string(frameName) + "/" + formatName + "/" + levelName;
+                benchmark::RegisterBenchmark(
+                    ("DrawFrame/" + suffix).c_str(),
+                    [frame = frame, format = format, level = level](benchmark::State& state) {
+                        DrawFrame(state, frame(), format, level);
+                    })
+                    ->Unit(benchmark::kMicrosecond);
+                if (level == BlendKernelLevel::Reference) {
+                    continue; // no kernel to time alone
+                }
+                benchmark::RegisterBenchmark(
+                    ("KernelAlone/" + suffix).c_str(),
+                    [frame = frame, format = format, level = level](benchmark::State& state) {
+                        KernelAlone(state, frame(), format, level);
+                    })
+                    ->Unit(benchmark::kMicrosecond);
             }
         }
     }

@@ -10,17 +10,19 @@ namespace {
 constexpr int32_t Fps = 60;
 constexpr int64_t TuneFrames = 8 * Fps; // the tune lasts eight seconds
 
-void RenderTune(benchmark::State& state, PixelFormat format) {
+// `tunes` plays of the tune's length per run (after the first the music may have ended).
+void RenderTune(benchmark::State& state, PixelFormat format, const Settings& settings = {},
+                int64_t tunes = 1) {
     const Audio tune = SynthesizeTune();
     int64_t frames = 0;
     int64_t live = 0;
     for (auto _ : state) {
-        Renderer renderer(tune, Settings{}, 1, Fps, format);
-        for (int64_t k = 0; k < TuneFrames; ++k) {
+        Renderer renderer(tune, settings, 1, Fps, format);
+        for (int64_t k = 0; k < tunes * TuneFrames; ++k) {
             const FrameRecord record = renderer.RenderFrame();
             live += record.Live;
         }
-        frames += TuneFrames;
+        frames += tunes * TuneFrames;
     }
     benchmark::DoNotOptimize(live);
     state.counters["frames_per_second"] =
@@ -30,6 +32,12 @@ void RenderTune(benchmark::State& state, PixelFormat format) {
 
 void BM_RenderTuneXrgb8888(benchmark::State& state) {
     RenderTune(state, PixelFormat::Xrgb8888);
+}
+// Particles that hardly shrink: the pool fills up to several thousand live.
+void BM_RenderTuneXrgb8888FullPool(benchmark::State& state) {
+    Settings settings;
+    settings.SizeDecay = 0.05;
+    RenderTune(state, PixelFormat::Xrgb8888, settings, 4);
 }
 void BM_RenderTuneRgb565(benchmark::State& state) {
     RenderTune(state, PixelFormat::Rgb565);
@@ -41,6 +49,7 @@ void BM_RenderTunePal8(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_RenderTuneXrgb8888)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderTuneXrgb8888FullPool)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderTuneRgb565)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderTunePal8)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

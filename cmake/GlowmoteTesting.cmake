@@ -1,22 +1,32 @@
 # Test helpers shared by both build trees.
 #
 # In the win32 tree test programs run through Wine in a private prefix inside the build tree
-# (see wine-run.in); the native tree runs them directly.
+# (see wine-run.in); in a tree for another processor through the toolchain's emulator; the native
+# tree runs them directly. GLOWMOTE_TARGET_RUN is that runner as one command, for test scripts.
 enable_testing()
 
-if(CMAKE_CROSSCOMPILING)
+if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   set(GLOWMOTE_WINE_RUN ${CMAKE_BINARY_DIR}/wine-run)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.in ${GLOWMOTE_WINE_RUN} @ONLY
                  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                   WORLD_READ WORLD_EXECUTE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${GLOWMOTE_WINE_RUN})
+  set(GLOWMOTE_TARGET_RUN ${GLOWMOTE_WINE_RUN})
+elseif(CMAKE_CROSSCOMPILING)
+  set(GLOWMOTE_TARGET_RUN ${CMAKE_BINARY_DIR}/target-run)
+  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
+  file(WRITE ${GLOWMOTE_TARGET_RUN} "#!/bin/sh\nexec ${emulator} \"$@\"\n")
+  file(CHMOD ${GLOWMOTE_TARGET_RUN} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                                                GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 endif()
 
 if(NOT TARGET gtest)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
-  set(gtest_disable_pthreads ${CMAKE_CROSSCOMPILING} CACHE BOOL "" FORCE)
-  # Built from Debian's sources in both trees, so the cross build gets its own.
+  if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+    set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+  endif()
+  # Built from Debian's sources in every tree, so a cross build gets its own.
   glowmote_require_file(GLOWMOTE_GOOGLETEST_SOURCE googletest/src/gtest-all.cc googletest
                         /usr/src/googletest)
   add_subdirectory(${GLOWMOTE_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
@@ -24,7 +34,7 @@ if(NOT TARGET gtest)
   foreach(t gtest gtest_main gmock gmock_main)
     target_compile_options(${t} PRIVATE -w)
   endforeach()
-  if(CMAKE_CROSSCOMPILING)
+  if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
     target_compile_options(gtest PUBLIC -include ${CMAKE_CURRENT_LIST_DIR}/gtest-mingw-shim.h)
   endif()
 endif()

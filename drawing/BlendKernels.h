@@ -1,6 +1,7 @@
 #pragma once
 
-// Internal to the blend: the specialised per-format kernels behind BlendRect.
+// Internal to the blend: the specialised per-format kernels behind BlendRect. Included by the
+// AVX2 kernels' file, so it declares and defines nothing inline that other files use.
 
 #include <cstdint>
 
@@ -29,5 +30,20 @@ void AddXrgb8888Sse2(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
 // Run only where the processor has AVX2.
 void AddXrgb8888Avx2(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
                      intptr_t sourceStride, int32_t width, int32_t height, uint32_t alpha);
+
+// Adds `count` (1 to 3) blocks onto the same destination rectangle one after another, exactly as
+// that many RectKernel calls in that order would (each add saturates before the next), reading
+// and writing the destination once.
+using StackKernel = void (*)(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
+                             const uint32_t* alphas, int32_t count, intptr_t sourceStride,
+                             int32_t width, int32_t height);
+inline constexpr int32_t MaxStack = 3;
+
+void StackXrgb8888Sse2(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
+                       const uint32_t* alphas, int32_t count, intptr_t sourceStride, int32_t width,
+                       int32_t height);
+void StackXrgb8888Avx2(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
+                       const uint32_t* alphas, int32_t count, intptr_t sourceStride, int32_t width,
+                       int32_t height);
 
 } // namespace blend_kernels

@@ -15,11 +15,8 @@ enum Blend : uint8_t {
 // Dest). BlendScaledAdd takes Alpha clamped to 0..256 (256 adds in full). Pixels of Source equal to
 // ColorKey are skipped when ColorKeyEnabled (low 24 bits only for 32-bit sources). Silently does
 // nothing for any rectangle it cannot draw. The fast version; identical in every written byte to
-// BlendRectReference.
-//
-// The fast version keeps a bounded cache of source rectangles pre-scaled to destination sizes,
-// keyed by the source's address and format: whoever changes or frees the pixels of a surface that
-// was drawn from must call InvalidateBlendCache() first. Not thread-safe: one drawing thread.
+// BlendRectReference. It samples the source row by row; a picture item's batches draw from
+// pre-scaled blocks of its patterns instead (DrawAdditivePasses).
 void BlendRect(const SurfaceView& dest, const SurfaceView& source, const TRect& destRect,
                const TRect& sourceRect, Blend blend, int32_t alpha, bool colorKeyEnabled,
                uint32_t colorKey);
@@ -29,11 +26,18 @@ void BlendRectReference(const SurfaceView& dest, const SurfaceView& source, cons
                         const TRect& sourceRect, Blend blend, int32_t alpha, bool colorKeyEnabled,
                         uint32_t colorKey);
 
-// Drops every pre-scaled source rectangle.
-void InvalidateBlendCache();
+// The full add's strength for a blend and Alpha: 256 for BlendAdd ((s * 256) >> 8 is s),
+// otherwise Alpha clamped to 0..256.
+inline uint32_t AddScale(Blend blend, int32_t alpha) {
+    return blend == BlendAdd ? 256u
+                             : static_cast<uint32_t>(alpha < 0     ? 0
+                                                     : alpha > 256 ? 256
+                                                                   : alpha);
+}
 
-// Which kernels BlendRect uses. The default is the best the processor offers.
-enum class BlendKernelLevel : uint8_t { Reference, Sse2, Avx2 };
+// Which kernels the blends use: the reference, plain C++, or SIMD. The default is the level
+// ChosenSimdLevel gives (the processor's best unless GLOWMOTE_SIMD lowers it).
+enum class BlendKernelLevel : uint8_t { Reference, Plain, Sse2, Avx2 };
 // The best level this processor (and operating system) can run.
 BlendKernelLevel SupportedBlendKernelLevel();
 // Forces a level (clamped to the supported one); returns the level now in use.

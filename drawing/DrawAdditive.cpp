@@ -1,5 +1,9 @@
 #include "drawing/DrawAdditive.h"
 
+#include "drawing/BlendSampling.h"
+
+#include <algorithm>
+
 Blend ChooseBlend(const SurfaceView& dest, int32_t alpha) {
     if (dest.Kind == SurfaceKind::Palette) {
         return BlendCopy;
@@ -32,24 +36,91 @@ void DrawAdditive(LockableSurface& dest, const TRect& destRect, const TRect& sou
         return;
     }
     // Refused access means a lost surface or the like: nothing is drawn and nothing is said.
-    SurfaceView destView;
-    if (!dest.Lock(destView)) {
+    WithBothLocked(dest, *source, [&](const SurfaceView& destView, const SurfaceView& sourceView) {
+        DrawAdditive(destView, destRect, sourceRect, sourceView, transparent, source->ColorKey(),
+                     alpha);
+    });
+}
+
+namespace {
+
+bool SameRect(const TRect& a, const TRect& b) {
+    return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
+}
+
+} // namespace
+
+void DrawAdditivePasses(const SurfaceView& dest, const SurfaceView& source,
+                        std::span<const TRect> patterns, ScaledPatterns& scaled,
+                        std::span<const AdditivePass> passes, bool transparent, uint32_t colorKey) {
+    using namespace blend_kernels;
+    if (!Drawable(dest.Width, dest.Height, source.Width, source.Height, 1)) {
         return;
     }
-    SurfaceView sourceView;
-    if (!source->Lock(sourceView)) {
-        dest.Unlock();
-        return;
+    const int32_t patternCount = static_cast<int32_t>(patterns.size());
+    const RectKernel kernel =
+        dest.Kind == SurfaceKind::Direct ? AddKernelFor(dest.Layout) : nullptr;
+    const StackKernel stack = kernel != nullptr ? StackKernelFor(dest.Layout) : nullptr;
+    if (kernel != nullptr) {
+        scaled.Prepare(patternCount, transparent, colorKey);
     }
-    // Unlocks also if the blend is cut short by an exception.
-    struct Unlocker {
-        LockableSurface& Dest;
-        LockableSurface& Source;
-        ~Unlocker() {
-            Source.Unlock();
-            Dest.Unlock();
+    // The block of a pass, or null where the pass takes the general path.
+    const auto blockOf = [&](const AdditivePass& pass, int64_t width, int64_t height) {
+        return scaled.Find(pass.PatternIndex, static_cast<int32_t>(width),
+                           static_cast<int32_t>(height), source, patterns[pass.PatternIndex]);
+    };
+    const auto drawn = [&](const AdditivePass& pass) {
+        return pass.Alpha > 0 && pass.PatternIndex >= 0 && pass.PatternIndex < patternCount;
+    };
+    for (size_t next = 0; next < passes.size();) {
+        const AdditivePass& pass = passes[next++];
+        if (!drawn(pass)) {
+            continue;
         }
-    } unlocker{dest, *source};
-    DrawAdditive(destView, destRect, sourceRect, sourceView, transparent, source->ColorKey(),
-                 alpha);
+        const TRect& rect = pass.DestRect;
+        const int64_t width = int64_t{rect.Right} - rect.Left;
+        const int64_t height = int64_t{rect.Bottom} - rect.Top;
+        const uint32_t* block = nullptr;
+        if (kernel != nullptr && width > 0 && width <= ScaledPatterns::MaxSide && height > 0 &&
+            height <= ScaledPatterns::MaxSide) {
+            block = blockOf(pass, width, height);
+        }
+        if (block == nullptr) {
+            BlendRect(dest, source, rect, patterns[pass.PatternIndex],
+                      ChooseBlend(dest, pass.Alpha), pass.Alpha, transparent, colorKey);
+            continue;
+        }
+        // The clipped part of the square, and where it starts in the block.
+        const int32_t left = std::max(rect.Left, 0);
+        const int32_t top = std::max(rect.Top, 0);
+        const int32_t right = std::min(rect.Right, dest.Width);
+        const int32_t bottom = std::min(rect.Bottom, dest.Height);
+        if (right <= left || bottom <= top) {
+            continue;
+        }
+        const intptr_t offset = (top - rect.Top) * width + (left - rect.Left);
+        uint8_t* const at = PixelAddress(dest, left, top);
+        const uint32_t alpha = AddScale(ChooseBlend(dest, pass.Alpha), pass.Alpha);
+        if (stack == nullptr) {
+            kernel(at, dest.Pitch, block + offset, width, right - left, bottom - top, alpha);
+            continue;
+        }
+        // A particle's passes share their square: the ones that follow are added in the same
+        // sweep over the destination.
+        const uint32_t* sources[MaxStack] = {block + offset};
+        uint32_t alphas[MaxStack] = {alpha};
+        int32_t count = 1;
+        while (count < MaxStack && next < passes.size() && drawn(passes[next]) &&
+               SameRect(passes[next].DestRect, rect)) {
+            const uint32_t* following = blockOf(passes[next], width, height);
+            if (following == nullptr) {
+                break;
+            }
+            sources[count] = following + offset;
+            alphas[count] = AddScale(ChooseBlend(dest, passes[next].Alpha), passes[next].Alpha);
+            ++count;
+            ++next;
+        }
+        stack(at, dest.Pitch, sources, alphas, count, width, right - left, bottom - top);
+    }
 }

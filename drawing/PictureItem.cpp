@@ -1,6 +1,5 @@
 #include "drawing/PictureItem.h"
 
-#include "drawing/BlendRect.h"
 #include "drawing/DrawAdditive.h"
 #include "drawing/SpriteSheet.h"
 
@@ -59,9 +58,9 @@ TPictureCollectionItem::~TPictureCollectionItem() {
 }
 
 void TPictureCollectionItem::Finalize() {
-    // The pre-scaled copies point into the surfaces about to go.
-    InvalidateBlendCache();
+    scaled_.Clear();
     patterns_.clear();
+    patternRects_.clear();
     surfaces_.clear();
 }
 
@@ -118,8 +117,7 @@ void TPictureCollectionItem::Restore(PatternSurfaceHost& host) {
     const int32_t patternHeight = PatternHeight > 0 ? PatternHeight : Bitmap.Height;
     const TRect whole{0, 0, Bitmap.Width, Bitmap.Height};
     if (patternWidth == Bitmap.Width && patternHeight == Bitmap.Height) {
-        LockableSurface* surface = MakePatternSurface(host, whole);
-        patterns_.push_back({whole, surface});
+        AddPattern(whole, MakePatternSurface(host, whole));
         return;
     }
     // One surface for the whole picture: the system-memory layout, which the sheet uses.
@@ -135,18 +133,31 @@ void TPictureCollectionItem::Restore(PatternSurfaceHost& host) {
         for (int32_t column = 0; column < columns; ++column) {
             const int32_t left = column * stepWidth;
             const int32_t top = row * stepHeight;
-            patterns_.push_back({{left, top, left + patternWidth, top + patternHeight}, surface});
+            AddPattern({left, top, left + patternWidth, top + patternHeight}, surface);
         }
     }
 }
 
-void TPictureCollectionItem::DrawAdditive(LockableSurface& dest, const TRect& destRect,
-                                          int32_t patternIndex, int32_t alpha) {
-    if (!initialized_ || patternIndex < 0 || patternIndex >= PatternCount()) {
+void TPictureCollectionItem::AddPattern(const TRect& rect, LockableSurface* surface) {
+    patterns_.push_back({rect, surface});
+    patternRects_.push_back(rect);
+}
+
+void TPictureCollectionItem::DrawPasses(LockableSurface& dest,
+                                        std::span<const AdditivePass> passes) {
+    if (!initialized_ || passes.empty() || patterns_.empty()) {
         return;
     }
-    const TPictureCollectionItemPattern& pattern = patterns_[patternIndex];
-    ::DrawAdditive(dest, destRect, pattern.Rect, pattern.Surface, Transparent, alpha);
+    // Every pattern lies on the one surface Restore makes.
+    LockableSurface& source = *surfaces_.front();
+    if (dest.Width() == 0 || dest.Height() == 0 || source.Width() == 0 || source.Height() == 0) {
+        return;
+    }
+    // Refused access means a lost surface or the like: nothing is drawn and nothing is said.
+    WithBothLocked(dest, source, [&](const SurfaceView& destView, const SurfaceView& sourceView) {
+        DrawAdditivePasses(destView, sourceView, patternRects_, scaled_, passes, Transparent,
+                           source.ColorKey());
+    });
 }
 
 void SetUpParticleItem(TPictureCollectionItem& item) {

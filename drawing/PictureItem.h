@@ -1,12 +1,15 @@
 #pragma once
 
+#include "drawing/AdditivePass.h"
 #include "drawing/LockableSurface.h"
 #include "drawing/Picture.h"
+#include "drawing/ScaledPatterns.h"
 #include "drawing/SurfaceView.h"
 #include "drawing/TRect.h"
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -72,18 +75,30 @@ class TPictureCollectionItem {
     // Builds the patterns anew; throws EDirectDrawSurfaceError when a surface is refused.
     void Restore(PatternSurfaceHost& host);
 
+    // Passes in order, each drawn exactly as DrawAdditive draws it on its own: the surfaces are
+    // locked once for the whole batch, and the patterns come pre-scaled from blocks the item
+    // keeps (made at first use, dropped with the patterns). Nothing when uninitialised, or when
+    // either surface refuses access.
+    void DrawPasses(LockableSurface& dest, std::span<const AdditivePass> passes);
+
     // One pattern into `destRect` of `dest`; nothing when uninitialised or for a pattern index
     // that does not exist.
     void DrawAdditive(LockableSurface& dest, const TRect& destRect, int32_t patternIndex,
-                      int32_t alpha);
+                      int32_t alpha) {
+        const AdditivePass pass{destRect, patternIndex, alpha};
+        DrawPasses(dest, std::span<const AdditivePass>(&pass, 1));
+    }
 
   private:
     void Finalize();
     LockableSurface* MakePatternSurface(PatternSurfaceHost& host, const TRect& rect);
+    void AddPattern(const TRect& rect, LockableSurface* surface);
 
     bool initialized_ = false;
     std::vector<TPictureCollectionItemPattern> patterns_;
+    std::vector<TRect> patternRects_; // the patterns' Rect, side by side for the batch draw
     std::vector<std::unique_ptr<LockableSurface>> surfaces_;
+    ScaledPatterns scaled_;
 };
 
 // Sets up `item` as the sprite sheet's "Particle": the generated picture, 20 by 20 patterns,

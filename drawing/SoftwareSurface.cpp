@@ -1,7 +1,5 @@
 #include "drawing/SoftwareSurface.h"
 
-#include "drawing/BlendRect.h"
-
 #include <algorithm>
 
 namespace {
@@ -49,10 +47,6 @@ SoftwareSurface::SoftwareSurface(int32_t width, int32_t height, PixelFormat form
     const int32_t pitch = (width * (BitsPerPixel(format) / 8) + 3) & ~3;
     pixels_.assign(static_cast<size_t>(pitch) * height, 0);
     view_ = MakeFormatView(pixels_.data(), width, height, pitch, format);
-}
-
-SoftwareSurface::~SoftwareSurface() {
-    InvalidateBlendCache();
 }
 
 void SoftwareSurface::Fill(uint32_t pixel) {

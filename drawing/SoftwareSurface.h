@@ -14,7 +14,7 @@ class SoftwareSurface : public LockableSurface {
   public:
     SoftwareSurface(int32_t width, int32_t height, PixelFormat format);
     // Forgets any pre-scaled copies of these pixels.
-    ~SoftwareSurface() override;
+    ~SoftwareSurface() override = default;
     SoftwareSurface(const SoftwareSurface&) = delete;
     SoftwareSurface& operator=(const SoftwareSurface&) = delete;
 

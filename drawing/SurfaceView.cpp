@@ -13,6 +13,32 @@ ChannelFormat MakeChannelFormat(uint32_t mask) {
     return format;
 }
 
+namespace {
+
+bool HasMasks(uint32_t red, uint32_t green, uint32_t blue, const uint32_t (&masks)[3]) {
+    return red == masks[0] && green == masks[1] && blue == masks[2];
+}
+
+} // namespace
+
+PixelLayout ClassifyLayout(int32_t bitCount, uint32_t redMask, uint32_t greenMask,
+                           uint32_t blueMask) {
+    switch (bitCount) {
+    case 32:
+        return HasMasks(redMask, greenMask, blueMask, Rgb888Masks) ? PixelLayout::Xrgb8888
+                                                                   : PixelLayout::Other;
+    case 24:
+        return HasMasks(redMask, greenMask, blueMask, Rgb888Masks) ? PixelLayout::Rgb888
+                                                                   : PixelLayout::Other;
+    case 16:
+        return HasMasks(redMask, greenMask, blueMask, Rgb565Masks)   ? PixelLayout::Rgb565
+               : HasMasks(redMask, greenMask, blueMask, Rgb555Masks) ? PixelLayout::Rgb555
+                                                                     : PixelLayout::Other;
+    default:
+        return PixelLayout::Other;
+    }
+}
+
 SurfaceView MakeDirectView(uint8_t* pixels, int32_t width, int32_t height, int32_t pitch,
                            int32_t bitCount, uint32_t redMask, uint32_t greenMask,
                            uint32_t blueMask) {
@@ -26,6 +52,7 @@ SurfaceView MakeDirectView(uint8_t* pixels, int32_t width, int32_t height, int32
     view.Red = MakeChannelFormat(redMask);
     view.Green = MakeChannelFormat(greenMask);
     view.Blue = MakeChannelFormat(blueMask);
+    view.Layout = ClassifyLayout(bitCount, redMask, greenMask, blueMask);
     return view;
 }
 

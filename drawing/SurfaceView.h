@@ -20,6 +20,10 @@ ChannelFormat MakeChannelFormat(uint32_t mask);
 
 enum class SurfaceKind : uint8_t { Palette = 0, Direct = 1 };
 
+// The direct-colour layouts the blend has kernels for, worked out once where a view is made, so
+// that a draw does not work it out again from the masks.
+enum class PixelLayout : uint8_t { Other, Xrgb8888, Rgb888, Rgb565, Rgb555 };
+
 // A surface's pixel memory while the caller holds direct access to it.
 struct SurfaceView {
     SurfaceKind Kind = SurfaceKind::Direct;
@@ -31,8 +35,12 @@ struct SurfaceView {
     ChannelFormat Red;         // direct colour only
     ChannelFormat Green;
     ChannelFormat Blue;
+    PixelLayout Layout = PixelLayout::Other; // set by MakeDirectView
 };
 
+// The layout of a direct-colour pixel with these channel masks.
+PixelLayout ClassifyLayout(int32_t bitCount, uint32_t redMask, uint32_t greenMask,
+                           uint32_t blueMask);
 // A direct-colour view from a bit count and three channel masks (any alpha mask is left out).
 SurfaceView MakeDirectView(uint8_t* pixels, int32_t width, int32_t height, int32_t pitch,
                            int32_t bitCount, uint32_t redMask, uint32_t greenMask,

@@ -1,17 +1,10 @@
 #pragma once
 
+#include "drawing/AdditivePass.h"
 #include "drawing/TRect.h"
 
 #include <cstdint>
 #include <span>
-
-// One additive pass: pattern `PatternIndex` of the sprite sheet into `DestRect` with the strength
-// `Alpha`.
-struct AdditivePass {
-    TRect DestRect;
-    int32_t PatternIndex;
-    int32_t Alpha;
-};
 
 // What the frame step draws through. The plug-in implements it over the window's drawing control,
 // the renderer over a software surface, the tests with a recorder.

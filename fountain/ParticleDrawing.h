@@ -4,9 +4,12 @@
 #include "fountain/FountainCanvas.h"
 #include "fountain/FountainState.h"
 #include "fountain/Round.h"
+#include "processor/ProcessorFeatures.h"
 
 #include <cstddef>
+#if defined(GLOWMOTE_SSE2)
 #include <emmintrin.h>
+#endif
 
 // Defined here, inline, because the pool walk calls it for every live particle of every frame. A
 // particle's passes are written into three slots, of which the first so many are kept: the walk
@@ -64,6 +67,8 @@ inline size_t WriteParticlePassesGuarded(const TParticle& particle, AdditivePass
     return kept;
 }
 
+#if defined(GLOWMOTE_SSE2)
+
 namespace particle_drawing {
 
 // Within these bounds no guard of WriteParticlePassesGuarded can act: positions and widths round
@@ -105,7 +110,11 @@ inline AdditivePass* SlotAt(AdditivePass* first, uint8_t offset) {
 
 // Keeps the compiler from knowing a vector's value, so that it cannot fold it back into a constant.
 template <typename Vector> [[gnu::always_inline]] inline void HideValue(Vector& value) {
+#if defined(__x86_64__) || defined(__i386__)
     asm("" : "+x"(value));
+#else
+    (void)value;
+#endif
 }
 
 // One register each, so that it also works where there are few.
@@ -231,6 +240,25 @@ inline size_t WriteParticlePasses(
     }
     return kept;
 }
+
+#else
+
+namespace particle_drawing {
+
+// Nothing to make once per walk where the passes are written in plain C++.
+struct PlainConstants {
+    static PlainConstants Make() { return {}; }
+};
+
+} // namespace particle_drawing
+
+// Returns how many passes of `slots` are kept.
+inline size_t WriteParticlePasses(const TParticle& particle, AdditivePass* slots,
+                                  const particle_drawing::PlainConstants& = {}) {
+    return WriteParticlePassesGuarded(particle, slots);
+}
+
+#endif
 
 // One particle straight onto a canvas.
 inline void DrawParticle(const TParticle& particle, FountainCanvas& canvas) {

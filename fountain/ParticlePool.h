@@ -16,9 +16,10 @@ void LaunchParticle(TParticle& particle, FountainState& state, const Settings& s
 // Size 50.
 void UpdateParticle(TParticle& particle, double frameTime, const Settings& settings);
 
-// How the pool walk runs: one particle at a time with SSE2, or four at a time with AVX2 where the
-// processor has it. Both give the same results to the bit; the default is the best supported.
-enum class WalkLevel : uint8_t { Sse2, Avx2 };
+// How the pool walk runs: one particle at a time in plain C++ or with SSE2, or four at a time with
+// AVX2 where the processor has it. All give the same results to the bit; the default is the level
+// ChosenSimdLevel gives (the processor's best unless GLOWMOTE_SIMD lowers it).
+enum class WalkLevel : uint8_t { Plain, Sse2, Avx2 };
 WalkLevel SupportedWalkLevel();
 // Forces a level (clamped to the supported one); returns the level now in use.
 WalkLevel SetWalkLevel(WalkLevel level);

@@ -234,13 +234,10 @@ void TPlugDialog::DrawingCanvas::DrawPasses(std::span<const AdditivePass> passes
     if (dialog_.DXImageList1 == nullptr) {
         return;
     }
-    TDXImageList& imageList = *dialog_.DXImageList1;
-    for (const AdditivePass& pass : passes) {
-        try {
-            imageList.DrawAdditive(0, pass.DestRect, pass.PatternIndex, pass.Alpha);
-        } catch (...) {
-            // A pass that fails is not drawn; the others still are.
-        }
+    try {
+        dialog_.DXImageList1->DrawPasses(0, passes);
+    } catch (...) {
+        // A batch that fails is not drawn (or not all of it); the next frame still is.
     }
 }
 

@@ -15,15 +15,12 @@ TPictureCollectionItem& TDXImageList::Add(std::unique_ptr<TPictureCollectionItem
     return *items_.back();
 }
 
-void TDXImageList::DrawAdditive(int32_t index, const TRect& destRect, int32_t patternIndex,
-                                int32_t alpha) {
+void TDXImageList::DrawPasses(int32_t index, std::span<const AdditivePass> passes) {
     if (dxDraw_ == nullptr || index < 0 || index >= Count()) {
         return;
     }
     TPictureCollectionItem& item = *items_[index];
-    dxDraw_->WithSurface([&](TDirectDrawSurface& surface) {
-        item.DrawAdditive(surface, destRect, patternIndex, alpha);
-    });
+    dxDraw_->WithSurface([&](TDirectDrawSurface& surface) { item.DrawPasses(surface, passes); });
 }
 
 void TDXImageList::ObjectsCreated() {

@@ -3,6 +3,7 @@
 // The image list linked to the drawing control: its picture items get their pattern surfaces from
 // the control's DirectDraw object and are rebuilt whenever the control restores its surfaces.
 
+#include "drawing/AdditivePass.h"
 #include "drawing/PictureItem.h"
 #include "drawing/TRect.h"
 #include "drawing/win32/DXDraw.h"
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 class TDXImageList : public DrawingControlEvents {
@@ -27,7 +29,12 @@ class TDXImageList : public DrawingControlEvents {
 
     // One pattern of item `index` into the drawing surface, under the control's lock. Nothing for
     // an item that does not exist or while the control has no drawing objects.
-    void DrawAdditive(int32_t index, const TRect& destRect, int32_t patternIndex, int32_t alpha);
+    void DrawAdditive(int32_t index, const TRect& destRect, int32_t patternIndex, int32_t alpha) {
+        const AdditivePass pass{destRect, patternIndex, alpha};
+        DrawPasses(index, std::span<const AdditivePass>(&pass, 1));
+    }
+    // Passes of item `index` in order, all under one hold of the lock and the surfaces.
+    void DrawPasses(int32_t index, std::span<const AdditivePass> passes);
 
     void ObjectsCreated() override;
     void SurfacesRestored() override;

@@ -34,12 +34,8 @@ class BlendDifferentialTest : public testing::TestWithParam<BlendKernelLevel> {
         if (GetParam() > SupportedBlendKernelLevel()) {
             GTEST_SKIP() << "processor lacks this kernel level";
         }
-        InvalidateBlendCache();
     }
-    void TearDown() override {
-        SetBlendKernelLevel(SupportedBlendKernelLevel());
-        InvalidateBlendCache();
-    }
+    void TearDown() override { SetBlendKernelLevel(SupportedBlendKernelLevel()); }
 
     // One call on both copies; false (with a message) when they differ.
     ::testing::AssertionResult Compare(GuardedSurface& dest, const SurfaceView& source,
@@ -98,9 +94,8 @@ TEST_P(BlendDifferentialTest, RandomCallsMatchTheReferenceInEveryFormat) {
             const int32_t calls = destFormat.BitCount == sourceFormat.BitCount ? 3000 : 600;
             for (int32_t call = 0; call < calls; ++call) {
                 if (call % 500 == 0) {
-                    // New source pixels: the pre-scaled copies of the old ones must go.
+                    // New source pixels.
                     source.Randomize(random, 30);
-                    InvalidateBlendCache();
                 }
                 if (call % 50 == 0) {
                     dest.Randomize(random, 10);
@@ -176,11 +171,61 @@ TEST_P(BlendDifferentialTest, ExtremeRectanglesMatchTheReference) {
     }
 }
 
+// Batches of passes from pre-scaled blocks against the reference drawing each pass on its own:
+// blocks made under one colour key and reused under another, sizes on both sides of the largest
+// block, rectangles across every edge, and passes naming no pattern.
+TEST_P(BlendDifferentialTest, BatchesMatchThePassesDrawnOneByOne) {
+    std::mt19937 random(31);
+    constexpr int32_t Width = 70, Height = 50;
+    const std::vector<TRect> patterns = {{0, 0, 20, 20},   {20, 0, 40, 20}, {40, 20, 60, 40},
+                                         {0, 40, 20, 60},  {5, 5, 6, 6},    {0, 0, 60, 60},
+                                         {50, 50, 70, 70}, {30, 10, 33, 50}};
+    for (const Format& format : Formats) {
+        SCOPED_TRACE(format.Name);
+        GuardedSurface dest(Width, Height, format.BitCount, format.Red, format.Green, format.Blue,
+                            format.Palette);
+        GuardedSurface source(60, 60, format.BitCount, format.Red, format.Green, format.Blue,
+                              format.Palette);
+        ScaledPatterns scaled;
+        for (int32_t batch = 0; batch < 60; ++batch) {
+            if (batch % 20 == 0) {
+                source.Randomize(random, 30);
+                scaled.Clear();
+            }
+            dest.Randomize(random, 10);
+            const bool key = batch % 3 != 0;
+            const uint32_t colorKey = batch % 5 == 0 ? source.At(3, 4) : 0;
+            std::vector<AdditivePass> passes(static_cast<size_t>(Uniform(random, 1, 200)));
+            for (AdditivePass& pass : passes) {
+                const int32_t w = Uniform(random, 1, 40);
+                const int32_t h = random() % 5 == 0 ? Uniform(random, 1, 40) : w;
+                const int32_t left = Uniform(random, -w - 3, Width + 3);
+                const int32_t top = Uniform(random, -h - 3, Height + 3);
+                pass = {{left, top, left + w, top + h},
+                        Uniform(random, -1, static_cast<int32_t>(patterns.size())),
+                        Uniform(random, -5, 300)};
+            }
+            GuardedSurface expected = dest;
+            SetBlendKernelLevel(BlendKernelLevel::Reference);
+            for (const AdditivePass& pass : passes) {
+                if (pass.PatternIndex >= 0 &&
+                    pass.PatternIndex < static_cast<int32_t>(patterns.size())) {
+                    DrawAdditive(expected.View, pass.DestRect, patterns[pass.PatternIndex],
+                                 source.View, key, colorKey, pass.Alpha);
+                }
+            }
+            SetBlendKernelLevel(GetParam());
+            DrawAdditivePasses(dest.View, source.View, patterns, scaled, passes, key, colorKey);
+            ASSERT_TRUE(dest.Bytes == expected.Bytes) << "batch " << batch;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, BlendDifferentialTest,
-                         testing::Values(BlendKernelLevel::Sse2, BlendKernelLevel::Avx2),
+                         testing::Values(BlendKernelLevel::Plain, BlendKernelLevel::Sse2,
+                                         BlendKernelLevel::Avx2),
                          [](const testing::TestParamInfo<BlendKernelLevel>& info) {
-                             return std::string(info.param == BlendKernelLevel::Sse2 ? "Sse2"
-                                                                                     : "Avx2");
+                             return BlendLevelName(info.param);
                          });
 
 } // namespace

@@ -17,12 +17,8 @@ class BlendRectTest : public testing::TestWithParam<BlendKernelLevel> {
             GTEST_SKIP() << "processor lacks this kernel level";
         }
         SetBlendKernelLevel(GetParam());
-        InvalidateBlendCache();
     }
-    void TearDown() override {
-        SetBlendKernelLevel(SupportedBlendKernelLevel());
-        InvalidateBlendCache();
-    }
+    void TearDown() override { SetBlendKernelLevel(SupportedBlendKernelLevel()); }
 };
 
 GuardedSurface Make565(int32_t w, int32_t h) {
@@ -212,21 +208,11 @@ TEST_P(BlendRectTest, PaletteDestinationCopiesIndicesWhateverTheStrength) {
     }
 }
 
-std::string LevelName(const testing::TestParamInfo<BlendKernelLevel>& info) {
-    switch (info.param) {
-    case BlendKernelLevel::Reference:
-        return "Reference";
-    case BlendKernelLevel::Sse2:
-        return "Sse2";
-    case BlendKernelLevel::Avx2:
-        break;
-    }
-    return "Avx2";
-}
-
 INSTANTIATE_TEST_SUITE_P(Levels, BlendRectTest,
-                         testing::Values(BlendKernelLevel::Reference, BlendKernelLevel::Sse2,
-                                         BlendKernelLevel::Avx2),
-                         LevelName);
+                         testing::Values(BlendKernelLevel::Reference, BlendKernelLevel::Plain,
+                                         BlendKernelLevel::Sse2, BlendKernelLevel::Avx2),
+                         [](const testing::TestParamInfo<BlendKernelLevel>& info) {
+                             return BlendLevelName(info.param);
+                         });
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 // Pixel memory with guard bytes around it and a pitch wider than the rows, so that a blend that
@@ -28,8 +29,6 @@ struct GuardedSurface {
         View.Pixels = Bytes.data() + Margin;
     }
     GuardedSurface& operator=(const GuardedSurface&) = delete;
-    // Its address may come back for the next surface: no pre-scaled copy may outlive it.
-    ~GuardedSurface() { InvalidateBlendCache(); }
 
     void Randomize(std::mt19937& random, int32_t blackPercent) {
         for (int32_t y = 0; y < View.Height; ++y) {
@@ -49,3 +48,18 @@ struct GuardedSurface {
         }
     }
 };
+
+// A kernel level as a test name.
+inline std::string BlendLevelName(BlendKernelLevel level) {
+    switch (level) {
+    case BlendKernelLevel::Reference:
+        return "Reference";
+    case BlendKernelLevel::Plain:
+        return "Plain";
+    case BlendKernelLevel::Sse2:
+        return "Sse2";
+    case BlendKernelLevel::Avx2:
+        break;
+    }
+    return "Avx2";
+}

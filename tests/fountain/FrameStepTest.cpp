@@ -218,7 +218,11 @@ TEST_F(FrameStepTest, HostTrapsStayOffDuringTheFrameAndComeBack) {
     Slot(0) = LiveParticle(399, 299, 200);
     Slot(0).VX = 5;
     Slot(0).VY = 5;
-    feenableexcept(traps);
+    // Trapping is optional on some processors (most ARM cores, and qemu-user's).
+    if (feenableexcept(traps) == -1 || fegetexcept() != traps) {
+        fedisableexcept(traps);
+        GTEST_SKIP() << "this processor cannot trap on floating-point exceptions";
+    }
     for (int frame = 0; frame < 50; ++frame) {
         Frame(16, 255);
     }

@@ -83,9 +83,12 @@ struct Walked {
     RecordingCanvas Canvas;
 };
 
-TEST(WalkLevels, AgreeOnEdgesGuardsRetirementsAndFreeSlots) {
-    if (SupportedWalkLevel() != WalkLevel::Avx2) {
-        GTEST_SKIP() << "this processor has one walk level only";
+// Each level above the plain one against it.
+class WalkLevels : public testing::TestWithParam<WalkLevel> {};
+
+TEST_P(WalkLevels, AgreeOnEdgesGuardsRetirementsAndFreeSlots) {
+    if (SupportedWalkLevel() < GetParam()) {
+        GTEST_SKIP() << "this processor lacks the level";
     }
     // A free group to launch into, each case at each place of a group, then ordinary groups and
     // free slots to the end.
@@ -115,9 +118,9 @@ TEST(WalkLevels, AgreeOnEdgesGuardsRetirementsAndFreeSlots) {
         walked->State->SpawnBudget = SpawnPerFrame;
         walked->Random.Seed(99);
     }
-    SetWalkLevel(WalkLevel::Sse2);
+    SetWalkLevel(WalkLevel::Plain);
     WalkPool(*single.State, values, single.Random, single.Canvas);
-    SetWalkLevel(WalkLevel::Avx2);
+    SetWalkLevel(GetParam());
     WalkPool(*grouped.State, values, grouped.Random, grouped.Canvas);
     SetWalkLevel(SupportedWalkLevel());
 
@@ -139,5 +142,10 @@ TEST(WalkLevels, AgreeOnEdgesGuardsRetirementsAndFreeSlots) {
     EXPECT_EQ(single.State->SpawnBudget, grouped.State->SpawnBudget);
     EXPECT_EQ(single.Random.State, grouped.Random.State);
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, WalkLevels, testing::Values(WalkLevel::Sse2, WalkLevel::Avx2),
+                         [](const testing::TestParamInfo<WalkLevel>& info) {
+                             return std::string(info.param == WalkLevel::Sse2 ? "Sse2" : "Avx2");
+                         });
 
 } // namespace

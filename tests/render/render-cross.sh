@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# render-cross.sh NATIVE WINE_RUN RENDER_EXE: the Windows build, run under Wine, writes the same
-# frames and trace as the native build for the same options. Skips (77) without a native build.
+# render-cross.sh NATIVE RUN RENDER_EXE: a cross build (Windows under Wine, arm64 under qemu-user),
+# run through RUN, writes the same frames and trace as the native build for the same options.
+# Skips (77) without a native build.
 set -uo pipefail
 native=${1:+$(realpath "$1")} wine_run=$(realpath "$2") exe=$(realpath "$3")
 if [ -z "$native" ] || [ ! -x "$native" ]; then

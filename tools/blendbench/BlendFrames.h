@@ -3,25 +3,22 @@
 // The particle draws of one frame, for timing the blend: what the fountain asks of the drawing
 // surface, from a fixed seed.
 
+#include "drawing/AdditivePass.h"
+#include "drawing/BlendSampling.h"
 #include "drawing/DrawAdditive.h"
+#include "drawing/PictureItem.h"
 #include "drawing/SoftwareSurface.h"
-#include "drawing/SpriteSheet.h"
 #include "drawing/TRect.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <span>
 #include <vector>
 
-struct BlendCall {
-    TRect Dest;
-    int32_t Pattern;
-    int32_t Alpha;
-};
-
 struct BlendFrame {
-    std::vector<BlendCall> Calls;
+    std::vector<AdditivePass> Passes;
     int64_t Pixels = 0; // destination pixels written or keyed, after clipping
 };
 
@@ -38,7 +35,7 @@ inline BlendFrame MakeBlendFrame(int32_t particles, int32_t minSize, int32_t max
         const TRect dest{left, top, left + size, top + size};
         for (int32_t pass = 0; pass < 3; ++pass) {
             const int32_t alpha = std::uniform_int_distribution<int32_t>(0, 254)(random);
-            frame.Calls.push_back({dest, 3 * style + pass, alpha});
+            frame.Passes.push_back({dest, 3 * style + pass, alpha});
             if (alpha > 0) {
                 const int32_t w = std::min(dest.Right, 400) - std::max(dest.Left, 0);
                 const int32_t h = std::min(dest.Bottom, 300) - std::max(dest.Top, 0);
@@ -49,30 +46,120 @@ inline BlendFrame MakeBlendFrame(int32_t particles, int32_t minSize, int32_t max
     return frame;
 }
 
-// The 400 by 300 drawing surface and the sheet's pattern surface, in one format.
+// The 400 by 300 drawing surface and the sheet's "Particle" item, in one format, drawn as the
+// fountain draws: batches of up to 240 passes.
 struct BlendScene {
+    static constexpr size_t BatchSize = 240;
+
+    class Host : public PatternSurfaceHost {
+      public:
+        explicit Host(PixelFormat format) : format_(format) {}
+        bool DrawingObjectsExist() const override { return true; }
+        std::unique_ptr<LockableSurface> CreatePatternSurface(int32_t width, int32_t height,
+                                                              bool) override {
+            return std::make_unique<SoftwareSurface>(width, height, format_);
+        }
+
+      private:
+        PixelFormat format_;
+    };
+
     std::unique_ptr<SoftwareSurface> Dest;
-    std::unique_ptr<SoftwareSurface> Sheet;
+    Host PatternHost;
+    TPictureCollectionItem Sheet;
 
     explicit BlendScene(PixelFormat format)
-        : Dest(std::make_unique<SoftwareSurface>(400, 300, format)),
-          Sheet(std::make_unique<SoftwareSurface>(60, 60, format)) {
-        const Picture& picture = SpriteSheetPicture();
-        const SurfaceView& view = Sheet->View();
-        for (int32_t y = 0; y < 60; ++y) {
-            for (int32_t x = 0; x < 60; ++x) {
-                WritePixel(view, x, y, RgbToPixel(view, picture.Rgb(x, y)));
-            }
-        }
+        : Dest(std::make_unique<SoftwareSurface>(400, 300, format)), PatternHost(format) {
+        SetUpParticleItem(Sheet);
+        Sheet.DrawingObjectsCreated(PatternHost);
+        Sheet.DrawingSurfacesRestored(PatternHost);
     }
 
     void Draw(const BlendFrame& frame) {
-        const SurfaceView& dest = Dest->View();
-        const SurfaceView& sheet = Sheet->View();
-        for (const BlendCall& call : frame.Calls) {
-            const TRect source{20 * (call.Pattern % 3), 20 * (call.Pattern / 3),
-                               20 * (call.Pattern % 3) + 20, 20 * (call.Pattern / 3) + 20};
-            DrawAdditive(dest, call.Dest, source, sheet, true, 0, call.Alpha);
+        const std::span<const AdditivePass> passes(frame.Passes);
+        for (size_t first = 0; first < passes.size(); first += BatchSize) {
+            Sheet.DrawPasses(*Dest,
+                             passes.subspan(first, std::min(BatchSize, passes.size() - first)));
+        }
+    }
+};
+
+// The same passes as kernel calls alone, on blocks sampled beforehand: what the draw would cost
+// with no lookup, no lock and no classification. A particle's passes go through one call, as the
+// draw sends them. Only for layouts with a kernel at the level in use (otherwise empty).
+struct KernelFrame {
+    struct Call {
+        uint8_t* Dest;
+        const uint32_t* Sources[blend_kernels::MaxStack];
+        uint32_t Alphas[blend_kernels::MaxStack];
+        int32_t Count;
+        intptr_t Stride;
+        int32_t Width, Height;
+    };
+    blend_kernels::RectKernel Kernel = nullptr;
+    blend_kernels::StackKernel Stack = nullptr;
+    intptr_t DestPitch = 0;
+    std::vector<Call> Calls;
+    ScaledPatterns Blocks;
+
+    KernelFrame(BlendScene& scene, const BlendFrame& frame) {
+        const SurfaceView& dest = scene.Dest->View();
+        Kernel = blend_kernels::AddKernelFor(dest.Layout);
+        Stack = blend_kernels::StackKernelFor(dest.Layout);
+        DestPitch = dest.Pitch;
+        LockableSurface& sheet = *scene.Sheet.Pattern(0).Surface;
+        SurfaceView source;
+        if (Kernel == nullptr || !sheet.Lock(source)) {
+            return;
+        }
+        Blocks.Prepare(scene.Sheet.PatternCount(), true, sheet.ColorKey());
+        const TRect* previous = nullptr;
+        for (const AdditivePass& pass : frame.Passes) {
+            const TRect& r = pass.DestRect;
+            const int32_t width = r.Right - r.Left;
+            const int32_t height = r.Bottom - r.Top;
+            const int32_t left = std::max(r.Left, 0), top = std::max(r.Top, 0);
+            const int32_t right = std::min(r.Right, dest.Width);
+            const int32_t bottom = std::min(r.Bottom, dest.Height);
+            if (pass.Alpha <= 0 || right <= left || bottom <= top) {
+                previous = nullptr;
+                continue;
+            }
+            const uint32_t* block = Blocks.Find(pass.PatternIndex, width, height, source,
+                                                scene.Sheet.Pattern(pass.PatternIndex).Rect) +
+                                    (top - r.Top) * width + (left - r.Left);
+            const uint32_t alpha = AddScale(ChooseBlend(dest, pass.Alpha), pass.Alpha);
+            const bool stacks = Stack != nullptr && previous != nullptr &&
+                                previous->Left == r.Left && previous->Top == r.Top &&
+                                previous->Right == r.Right && previous->Bottom == r.Bottom &&
+                                Calls.back().Count < blend_kernels::MaxStack;
+            if (stacks) {
+                Call& call = Calls.back();
+                call.Sources[call.Count] = block;
+                call.Alphas[call.Count++] = alpha;
+            } else {
+                Calls.push_back({PixelAddress(dest, left, top),
+                                 {block},
+                                 {alpha},
+                                 1,
+                                 width,
+                                 right - left,
+                                 bottom - top});
+            }
+            previous = &r;
+        }
+        sheet.Unlock();
+    }
+
+    void Draw() const {
+        for (const Call& call : Calls) {
+            if (Stack != nullptr) {
+                Stack(call.Dest, DestPitch, call.Sources, call.Alphas, call.Count, call.Stride,
+                      call.Width, call.Height);
+            } else {
+                Kernel(call.Dest, DestPitch, call.Sources[0], call.Stride, call.Width, call.Height,
+                       call.Alphas[0]);
+            }
         }
     }
 };

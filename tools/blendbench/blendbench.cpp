@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
                                                            {"rgb555", PixelFormat::Rgb555}};
     const std::pair<const char*, BlendKernelLevel> levels[] = {
         {"reference", BlendKernelLevel::Reference},
+        {"plain", BlendKernelLevel::Plain},
         {"sse2", BlendKernelLevel::Sse2},
         {"avx2", BlendKernelLevel::Avx2}};
     std::printf("%-10s %-9s %-9s %12s %10s %8s\n", "frame", "format", "level", "us/frame",

@@ -43,9 +43,7 @@ SoftwareCanvas::SoftwareCanvas(PixelFormat format)
 }
 
 void SoftwareCanvas::DrawPasses(std::span<const AdditivePass> passes) {
-    for (const AdditivePass& pass : passes) {
-        sheet_.DrawAdditive(surface_, pass.DestRect, pass.PatternIndex, pass.Alpha);
-    }
+    sheet_.DrawPasses(surface_, passes);
 }
 
 void SoftwareCanvas::Present() {

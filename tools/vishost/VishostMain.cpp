@@ -34,7 +34,8 @@ constexpr const char* Usage =
     "  --screenshot FILE    save a PNG of the plug-in's window ...\n"
     "  --at SECONDS         ... this many seconds into the run (default 2)\n"
     "  --window-info        print the plug-in window's caption, styles and geometry once shown\n"
-    "  --dismiss-dialogs    print every message box as a 'dialog:' line and press its button\n";
+    "  --dismiss-dialogs    print every message box as a 'dialog:' line and press its button\n"
+    "  --render-cost        print the mean processor time and wall time of a Render call\n";
 
 enum ExitCode { ExitOk = 0, ExitUsage = 2, ExitPlugin = 3, ExitAudio = 4, ExitScreenshot = 5 };
 
@@ -50,6 +51,44 @@ struct Options {
     bool WindowInfo = false;
     bool DismissDialogs = false;
     bool Mute = false;
+    bool RenderCost = false;
+};
+
+// The calling thread's processor time (user and kernel) and the wall clock, in microseconds.
+struct RenderClock {
+    double Cpu;
+    double Wall;
+
+    static RenderClock Now() {
+        FILETIME created, exited, kernel, user;
+        GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+        const auto micro = [](const FILETIME& t) {
+            return static_cast<double>((uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime) / 10;
+        };
+        LARGE_INTEGER counter, frequency;
+        QueryPerformanceCounter(&counter);
+        QueryPerformanceFrequency(&frequency);
+        return {micro(kernel) + micro(user), static_cast<double>(counter.QuadPart) * 1e6 /
+                                                 static_cast<double>(frequency.QuadPart)};
+    }
+};
+
+// What the Render calls of a run cost, summed.
+struct RenderCost {
+    double Cpu = 0;
+    double Wall = 0;
+    long Calls = 0;
+
+    void Add(const RenderClock& before, const RenderClock& after) {
+        Cpu += after.Cpu - before.Cpu;
+        Wall += after.Wall - before.Wall;
+        ++Calls;
+    }
+    void Print() const {
+        const double calls = Calls > 0 ? static_cast<double>(Calls) : 1;
+        std::printf("render: %ld calls, mean %.1f us processor, %.1f us wall\n", Calls, Cpu / calls,
+                    Wall / calls);
+    }
 };
 
 int Fail(int code, const std::string& message) {
@@ -118,6 +157,8 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options, std::string& error
             options.WindowInfo = true;
         } else if (arg == L"--dismiss-dialogs") {
             options.DismissDialogs = true;
+        } else if (arg == L"--render-cost") {
+            options.RenderCost = true;
         } else if (arg == L"--help" || arg == L"-h") {
             std::fputs(Usage, stdout);
             std::exit(ExitOk);
@@ -237,6 +278,7 @@ int Run(const Options& options, winampVisModule* module, const Audio& audio, HWN
     bool windowSeen = false, infoPrinted = false;
     int exitCode = ExitOk;
     long frames = 0;
+    RenderCost renderCost;
     for (;;) {
         const double elapsed = NowSeconds() - start;
         if (elapsed >= options.Seconds) {
@@ -258,7 +300,9 @@ int Run(const Options& options, winampVisModule* module, const Audio& audio, HWN
         const int64_t position =
             played >= 0 ? played : static_cast<int64_t>(elapsed * audio.SampleRate);
         FillWaveform(audio, position, true, module->waveformData);
+        const RenderClock before = RenderClock::Now();
         module->Render(module);
+        renderCost.Add(before, RenderClock::Now());
         ++frames;
         PumpMessages();
         if (!screenshotDone && elapsed >= options.ScreenshotAt) {
@@ -282,6 +326,9 @@ int Run(const Options& options, winampVisModule* module, const Audio& audio, HWN
     module->Quit(module);
     PumpMessages();
     std::printf("frames: %ld\n", frames);
+    if (options.RenderCost) {
+        renderCost.Print();
+    }
     return exitCode;
 }
 

@@ -1,0 +1,71 @@
+#include "drawing/ScaledPatterns.h"
+
+#include "drawing/BlendSampling.h"
+
+#include <new>
+
+using namespace blend_kernels;
+
+void ScaledPatterns::Clear() {
+    for (auto& block : squares_) {
+        block.reset();
+    }
+    for (auto& block : blocks_) {
+        block.reset();
+    }
+}
+
+void ScaledPatterns::Prepare(int32_t patternCount, bool keyEnabled, uint32_t colorKey) {
+    if (patternCount == patternCount_ && keyEnabled == keyEnabled_ && colorKey == colorKey_) {
+        return;
+    }
+    Clear();
+    // One slot per pattern and size, made once: the table stays as long as the pattern count.
+    squares_.resize(static_cast<size_t>(patternCount) * MaxSide);
+    blocks_.resize(static_cast<size_t>(patternCount) * MaxSide * MaxSide);
+    patternCount_ = patternCount;
+    keyEnabled_ = keyEnabled;
+    colorKey_ = colorKey;
+}
+
+namespace {
+
+uint32_t Position(int32_t start, int32_t index, uint32_t step) {
+    return static_cast<uint32_t>(start) * 65536u + static_cast<uint32_t>(index) * step;
+}
+
+} // namespace
+
+// The blend's walk over the unclipped destination rectangle: its 16.16 positions stay below 2^31
+// for sources up to 32767 pixels, so at every pixel a clipped walk writes they equal the walk's
+// own, and they stay inside the pattern.
+const uint32_t* ScaledPatterns::Build(std::unique_ptr<uint32_t[]>& slot, int32_t width,
+                                      int32_t height, const SurfaceView& source,
+                                      const TRect& sourceRect) {
+    if (!SourceRectInside(source, sourceRect) || source.Width > 32767 || source.Height > 32767) {
+        return nullptr;
+    }
+    std::unique_ptr<uint32_t[]> block(new (std::nothrow)
+                                          uint32_t[static_cast<size_t>(width) * height]);
+    if (!block) {
+        return nullptr;
+    }
+    const uint32_t stepX =
+        static_cast<uint32_t>((int64_t{sourceRect.Right - sourceRect.Left} * 65536) / width);
+    const uint32_t stepY =
+        static_cast<uint32_t>((int64_t{sourceRect.Bottom - sourceRect.Top} * 65536) / height);
+    const SourceSampler sampler(source, keyEnabled_, colorKey_);
+    int32_t columns[MaxSide];
+    for (int32_t i = 0; i < width; ++i) {
+        columns[i] = static_cast<int32_t>(Position(sourceRect.Left, i, stepX) >> 16);
+    }
+    for (int32_t j = 0; j < height; ++j) {
+        const int32_t row = static_cast<int32_t>(Position(sourceRect.Top, j, stepY) >> 16);
+        uint32_t* out = block.get() + static_cast<size_t>(j) * width;
+        for (int32_t i = 0; i < width; ++i) {
+            out[i] = sampler.At(columns[i], row);
+        }
+    }
+    slot = std::move(block);
+    return slot.get();
+}

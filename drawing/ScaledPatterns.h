@@ -1,0 +1,51 @@
+#pragma once
+
+#include "drawing/SurfaceView.h"
+#include "drawing/TRect.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// A set of patterns (rectangles of one source surface) sampled at the destination sizes they are
+// drawn at, expanded and colour-keyed as the kernels read them: one block per pattern and size,
+// built on first use and looked up by index. The sizes the fountain asks for are small and few.
+// Whoever owns the source drops the blocks whenever its pixels or its patterns change.
+class ScaledPatterns {
+  public:
+    static constexpr int32_t MaxSide = 32; // widest and tallest block
+
+    // Drops every block.
+    void Clear();
+    // Drops every block made with another colour key or for another number of patterns.
+    void Prepare(int32_t patternCount, bool keyEnabled, uint32_t colorKey);
+
+    // The block of pattern `index` (of those given to Prepare), `width` by `height` (1 to
+    // MaxSide each), rows `width` apart; null where it cannot be made (a pattern outside the
+    // source, a source too large to step through exactly, or no memory).
+    const uint32_t* Find(int32_t index, int32_t width, int32_t height, const SurfaceView& source,
+                         const TRect& sourceRect) {
+        std::unique_ptr<uint32_t[]>& slot = SlotOf(index, width, height);
+        const uint32_t* block = slot.get();
+        return block != nullptr ? block : Build(slot, width, height, source, sourceRect);
+    }
+
+  private:
+    // The fountain draws squares: their slots lie together, apart from the other shapes'.
+    std::unique_ptr<uint32_t[]>& SlotOf(int32_t index, int32_t width, int32_t height) {
+        const size_t i = static_cast<size_t>(index);
+        if (width == height) {
+            return squares_[i * MaxSide + static_cast<size_t>(width - 1)];
+        }
+        return blocks_[(i * MaxSide + static_cast<size_t>(height - 1)) * MaxSide +
+                       static_cast<size_t>(width - 1)];
+    }
+    const uint32_t* Build(std::unique_ptr<uint32_t[]>& slot, int32_t width, int32_t height,
+                          const SurfaceView& source, const TRect& sourceRect);
+
+    std::vector<std::unique_ptr<uint32_t[]>> squares_;
+    std::vector<std::unique_ptr<uint32_t[]>> blocks_;
+    int32_t patternCount_ = 0;
+    bool keyEnabled_ = false;
+    uint32_t colorKey_ = 0;
+};

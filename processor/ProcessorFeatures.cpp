@@ -1,0 +1,48 @@
+#include "processor/ProcessorFeatures.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+SimdLevel ProcessorSimdLevel() {
+#if defined(GLOWMOTE_AVX2) && defined(GLOWMOTE_SSE2)
+    static const SimdLevel level = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") ? SimdLevel::Avx2 : SimdLevel::Sse2;
+    }();
+    return level;
+#elif defined(GLOWMOTE_SSE2)
+    return SimdLevel::Sse2; // the build requires it
+#else
+    return SimdLevel::Plain;
+#endif
+}
+
+SimdLevel SimdLevelFromSetting(const char* value, SimdLevel best) {
+    if (value == nullptr) {
+        return best;
+    }
+    for (const SimdLevel level : {SimdLevel::Plain, SimdLevel::Sse2, SimdLevel::Avx2}) {
+        if (std::strcmp(value, SimdLevelName(level)) == 0) {
+            return std::min(level, best);
+        }
+    }
+    return best;
+}
+
+SimdLevel ChosenSimdLevel() {
+    static const SimdLevel level =
+        SimdLevelFromSetting(std::getenv("GLOWMOTE_SIMD"), ProcessorSimdLevel());
+    return level;
+}
+
+const char* SimdLevelName(SimdLevel level) {
+    switch (level) {
+    case SimdLevel::Plain:
+        return "plain";
+    case SimdLevel::Sse2:
+        return "sse2";
+    default:
+        return "avx2";
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+// Which fast paths a build contains, fixed at compile time: the SSE2 ones wherever the compiler
+// offers SSE2 (every x86-64, the Windows build, WebAssembly built with -msse2), the AVX2 ones on
+// x86 only, each function compiled for AVX2 alone and run only where the processor has it. Every
+// other build runs the plain C++ paths, which give the same results to the bit; so does a build
+// configured with GLOWMOTE_PLAIN_ONLY (for targets such as WebAssembly).
+#if defined(__SSE2__) && !defined(GLOWMOTE_PLAIN_ONLY)
+#define GLOWMOTE_SSE2 1
+#endif
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(GLOWMOTE_PLAIN_ONLY)
+#define GLOWMOTE_AVX2 1
+#endif
+
+// The instruction sets the fast paths are written for, in order. Every level gives the same
+// results to the bit; a higher one is only faster.
+enum class SimdLevel : uint8_t { Plain, Sse2, Avx2 };
+
+// The best level this build and processor can run (AVX2 also needs the operating system to save
+// its registers).
+SimdLevel ProcessorSimdLevel();
+
+// The level the fast paths start at: the processor's best, or the lower one the environment
+// variable GLOWMOTE_SIMD names ("plain", "sse2" or "avx2"; never above the processor's, and any
+// other value is ignored). Read once, at the first call.
+SimdLevel ChosenSimdLevel();
+
+// What a GLOWMOTE_SIMD value asks for, given the processor's best: the lower of the two, or
+// `best` for a null or unknown value.
+SimdLevel SimdLevelFromSetting(const char* value, SimdLevel best);
+
+// "plain", "sse2" or "avx2".
+const char* SimdLevelName(SimdLevel level);

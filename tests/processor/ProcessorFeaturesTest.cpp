@@ -1,0 +1,33 @@
+#include "processor/ProcessorFeatures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// GLOWMOTE_SIMD lowers the level and never raises it; anything else leaves the processor's best.
+TEST(SimdLevelFromSetting, LowersNeverRaisesAndIgnoresTheUnknown) {
+    const struct {
+        const char* Value;
+        SimdLevel Best;
+        SimdLevel Expected;
+    } cases[] = {
+        {nullptr, SimdLevel::Avx2, SimdLevel::Avx2},  {"sse2", SimdLevel::Avx2, SimdLevel::Sse2},
+        {"plain", SimdLevel::Avx2, SimdLevel::Plain}, {"avx2", SimdLevel::Avx2, SimdLevel::Avx2},
+        {"avx2", SimdLevel::Sse2, SimdLevel::Sse2},   {"sse2", SimdLevel::Plain, SimdLevel::Plain},
+        {"", SimdLevel::Sse2, SimdLevel::Sse2},       {"AVX2", SimdLevel::Sse2, SimdLevel::Sse2},
+        {"avx512", SimdLevel::Avx2, SimdLevel::Avx2}, {"sse2 ", SimdLevel::Avx2, SimdLevel::Avx2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SimdLevelFromSetting(c.Value, c.Best), c.Expected)
+            << (c.Value != nullptr ? c.Value : "(unset)") << " on " << SimdLevelName(c.Best);
+    }
+}
+
+TEST(ChosenSimdLevel, IsNeverAboveTheProcessors) {
+    EXPECT_LE(ChosenSimdLevel(), ProcessorSimdLevel());
+#if !defined(GLOWMOTE_SSE2)
+    EXPECT_EQ(ProcessorSimdLevel(), SimdLevel::Plain);
+#endif
+}
+
+} // namespace
