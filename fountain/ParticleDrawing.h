@@ -105,7 +105,12 @@ inline AdditivePass* SlotAt(AdditivePass* first, uint8_t offset) {
 
 // Keeps the compiler from knowing a vector's value, so that it cannot fold it back into a constant.
 template <typename Vector> [[gnu::always_inline]] inline void HideValue(Vector& value) {
+#if defined(__wasm__)
+    // WebAssembly has no vector register constraint; its engines fold constants of their own.
+    (void)value;
+#else
     asm("" : "+x"(value));
+#endif
 }
 
 // One register each, so that it also works where there are few.

@@ -163,6 +163,8 @@ void WalkPoolSse2(const WalkContext& walk) {
     HandOverPasses(walk, passCount);
 }
 
+#if defined(__i386__) || defined(__x86_64__)
+
 // Four live particles at a time, on four lanes of AVX2 vectors: a full pool is mostly such groups.
 // Each lane does exactly what WritePlainParticlePasses and Update do for one particle, in the same
 // operations, so the results are the same to the bit. A group in which any particle is free, comes
@@ -390,6 +392,8 @@ struct GroupConstants {
     HandOverPasses(walk, passCount);
 }
 
+#endif // the AVX2 walk exists only for x86 processors
+
 WalkLevel& LevelInUse() {
     static WalkLevel level = SupportedWalkLevel();
     return level;
@@ -416,9 +420,11 @@ void WalkPool(FountainState& state, const Settings& settings, RandomGenerator& r
     AdditivePass passes[PassBatchSize];
     const WalkContext walk{state,  settings, random,
                            canvas, passes,   MotionOf(state.FrameTime, settings)};
+#if defined(__i386__) || defined(__x86_64__)
     if (LevelInUse() == WalkLevel::Avx2) {
         WalkPoolAvx2(walk);
-    } else {
-        WalkPoolSse2(walk);
+        return;
     }
+#endif
+    WalkPoolSse2(walk);
 }
