@@ -12,9 +12,18 @@ void SurfaceToRgba(const SoftwareSurface& surface, RgbaPicture& rgba) {
     const SurfaceView& view = surface.View();
     rgba.resize(static_cast<size_t>(view.Width) * view.Height * 4);
     uint8_t* out = rgba.data();
+    const bool xrgb8888 = surface.Format() == PixelFormat::Xrgb8888;
     for (int32_t y = 0; y < view.Height; ++y) {
+        const uint8_t* row = PixelAddress(view, 0, y);
         for (int32_t x = 0; x < view.Width; ++x) {
-            const uint32_t color = PixelToRgb(view, ReadPixel(view, x, y));
+            uint32_t color;
+            if (xrgb8888) {
+                // The live picture's format, every frame: 0x00RRGGBB, low byte first.
+                color = uint32_t{row[4 * x]} | uint32_t{row[4 * x + 1]} << 8 |
+                        uint32_t{row[4 * x + 2]} << 16;
+            } else {
+                color = PixelToRgb(view, ReadPixel(view, x, y));
+            }
             out[0] = static_cast<uint8_t>(color >> 16);
             out[1] = static_cast<uint8_t>(color >> 8);
             out[2] = static_cast<uint8_t>(color);
@@ -31,7 +40,22 @@ LiveFountain::LiveFountain()
     SurfaceToRgba(canvas_.Surface(), picture_);
 }
 
+void LiveFountain::SetSettings(const Settings& settings) {
+    // Drift and DriftRate run on from where the fountain took them, unless their start values
+    // changed: then they start again from the new ones.
+    const Settings running = settings_;
+    settings_ = settings;
+    if (settings.Drift == start_.Drift) {
+        settings_.Drift = running.Drift;
+    }
+    if (settings.DriftRate == start_.DriftRate) {
+        settings_.DriftRate = running.DriftRate;
+    }
+    start_ = settings;
+}
+
 void LiveFountain::Start(uint32_t seed, uint32_t tick) {
+    settings_ = start_;
     *state_ = FountainState{};
     StartFountain(*state_, random_, seed, tick);
 }

@@ -29,15 +29,16 @@ class LiveFountain {
     // One frame step, as the plug-in's Render makes it.
     void Frame(uint32_t tick, uint8_t levelSample);
 
-    // The start values; Drift and DriftRate are also set as the running values.
-    void SetSettings(const Settings& settings) { settings_ = settings; }
+    // New start values, in force at once.
+    void SetSettings(const Settings& settings);
     const Settings& RunningSettings() const { return settings_; }
     const FountainState& State() const { return *state_; }
     const RgbaPicture& Picture() const { return picture_; }
 
   private:
     std::unique_ptr<FountainState> state_;
-    Settings settings_;
+    Settings start_;
+    Settings settings_; // as the frame step leaves them
     RandomGenerator random_;
     SoftwareCanvas canvas_;
     RgbaPicture picture_;

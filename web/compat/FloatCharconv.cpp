@@ -95,7 +95,8 @@ const char* GeneralFormatEnd(const char* first, const char* last, bool& anyNonZe
 }
 
 // The digits and decimal exponent of the shortest scientific form that reads back to `value`
-// (finite, not negative): printf rounds correctly, so the first precision that reads back is it.
+// (finite, not negative; 0 gives "0"): printf rounds correctly, so the first precision that reads
+// back is it.
 int ShortestDigits(double value, std::string& digits) {
     char text[40];
     for (int precision = 0; precision <= 16; ++precision) {
@@ -125,7 +126,8 @@ std::string Scientific(const std::string& digits, int exponent) {
     }
     char tail[16];
     std::snprintf(tail, sizeof tail, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-    return text + tail;
+    text.append(tail);
+    return text;
 }
 
 std::string Fixed(double value, const std::string& digits, int exponent) {
@@ -136,11 +138,17 @@ std::string Fixed(double value, const std::string& digits, int exponent) {
         std::snprintf(text, sizeof text, "%.0f", value);
         return text;
     }
+    std::string text;
     if (exponent < 0) {
-        return "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+        text.assign("0.");
+        text.append(static_cast<size_t>(-exponent - 1), '0');
+        text.append(digits);
+    } else {
+        text.assign(digits, 0, static_cast<size_t>(exponent) + 1);
+        text.push_back('.');
+        text.append(digits, static_cast<size_t>(exponent) + 1);
     }
-    return digits.substr(0, static_cast<size_t>(exponent) + 1) + "." +
-           digits.substr(static_cast<size_t>(exponent) + 1);
+    return text;
 }
 
 } // namespace
@@ -172,14 +180,13 @@ std::to_chars_result ToChars(char* first, char* last, double value) {
     } else {
         const double magnitude = std::fabs(value);
         std::string digits;
-        const int exponent = magnitude == 0 ? 0 : ShortestDigits(magnitude, digits);
-        if (magnitude == 0) {
-            digits = "0";
-        }
+        const int exponent = ShortestDigits(magnitude, digits);
         const std::string fixed = Fixed(magnitude, digits, exponent);
         const std::string scientific = Scientific(digits, exponent);
-        text = std::signbit(value) ? "-" : "";
-        text += scientific.size() < fixed.size() ? scientific : fixed;
+        if (std::signbit(value)) {
+            text.push_back('-');
+        }
+        text.append(scientific.size() < fixed.size() ? scientific : fixed);
     }
     if (static_cast<size_t>(last - first) < text.size()) {
         return {last, std::errc::value_too_large};

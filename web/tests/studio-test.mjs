@@ -6,7 +6,7 @@
 //                      [--chromium PATH] --out DIR
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { Browser } from './Browser.mjs';
@@ -253,7 +253,7 @@ check('every control is reached from the keyboard, and nothing scrolls sideways 
 });
 
 check('screenshot of the live page', async (browser) => {
-  await browser.send('Emulation.setDeviceMetricsOverride', { width: 1280, height: 1040, deviceScaleFactor: 1, mobile: false });
+  await browser.send('Emulation.setDeviceMetricsOverride', { width: 1280, height: 1400, deviceScaleFactor: 1, mobile: false });
   await browser.navigate(pageUrl);
   await browser.waitFor('Number(document.body.dataset.frames) > 150', 'the fountain');
   const { data } = await browser.send('Page.captureScreenshot', { format: 'png' });
@@ -278,5 +278,4 @@ try {
   await browser.close();
 }
 console.log(failures === 0 ? `studio-test: all ${checks.length} passed` : `studio-test: ${failures} failed`);
-void readdirSync;
 process.exit(failures === 0 ? 0 : 1);
