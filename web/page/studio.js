@@ -298,6 +298,7 @@ function ensureAudio() {
     if (music.playing) {
       startAt(positionSeconds());
     }
+    showMusic();
   });
   music.buffer = tuneBuffer(music.context);
 }
@@ -366,6 +367,7 @@ function positionFrames() {
 }
 
 function showMusic() {
+  $('sound-hint').hidden = !music.context || music.context.state === 'running';
   $('music-name').textContent = music.name;
   $('play').textContent = music.playing ? 'Pause' : 'Play';
   $('mute').setAttribute('aria-pressed', String(music.muted));

@@ -261,9 +261,18 @@ check('screenshot of the live page', async (browser) => {
   await browser.send('Emulation.clearDeviceMetricsOverride');
 });
 
+// The page works from disk alone: it asks for nothing but itself and what it makes.
+const requested = [];
+check('the page asked for nothing from the network', async () => {
+  assert.deepEqual(requested.filter((url) => !/^(file|data|blob):/.test(url)), []);
+  assert.ok(requested.some((url) => url.startsWith('file:')));
+});
+
 const browser = await Browser.launch(chromium);
 let failures = 0;
 try {
+  browser.on('Network.requestWillBeSent', ({ request }) => requested.push(request.url));
+  await browser.send('Network.enable');
   await browser.send('Emulation.setDeviceMetricsOverride', { width: 1280, height: 1000, deviceScaleFactor: 1, mobile: false });
   for (const { name, body } of checks) {
     try {
