@@ -1,5 +1,6 @@
 // The page's frame cost in headless Chromium: the mean time of one frame (the plug-in's frame step
-// in WebAssembly, the picture handed to the canvas) and the frames per second the live page keeps,
+// in WebAssembly, the picture handed to the canvas), the frame step alone, and the frames per
+// second the live page keeps,
 // with the shipped settings and with a full pool (8000 live particles, kept full by SizeDecay 0).
 // Figures, not a test: compare rows of one run, since a shared machine's load moves them all.
 //
@@ -58,7 +59,17 @@ try {
       };
       requestAnimationFrame(sample);
     })`);
-    console.log(`${run.name.padEnd(26)} ${String(result.live).padStart(5)}   ${result.cost.toFixed(2).padStart(8)}   ${result.fps.toFixed(1).padStart(8)}   (worst frame ${result.worst.toFixed(2)} ms)`);
+    // The frame step alone, without the canvas: frames one after another, 16 ms apart.
+    const step = await browser.evaluate(`(() => {
+      let tick = Math.floor(performance.now()) >>> 0;
+      const began = performance.now();
+      for (let k = 0; k < 300; ++k) {
+        tick = (tick + 16) >>> 0;
+        page.module._studio_frame(tick, positionFrames());
+      }
+      return (performance.now() - began) / 300;
+    })()`);
+    console.log(`${run.name.padEnd(26)} ${String(result.live).padStart(5)}   ${result.cost.toFixed(2).padStart(8)}   ${result.fps.toFixed(1).padStart(8)}   (frame step alone ${step.toFixed(2)} ms, worst frame ${result.worst.toFixed(2)} ms)`);
   }
 } finally {
   await browser.close();
