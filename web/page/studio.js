@@ -531,6 +531,13 @@ function applyZoom() {
     canvas.style.height = `${(Height * page.zoom) / ratio}px`;
 }
 
+// Again whenever the display's pixel ratio changes (page zoom, another screen).
+function watchPixelRatio() {
+    applyZoom();
+    matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`)
+        .addEventListener('change', watchPixelRatio, {once : true});
+}
+
 let startTick = null;
 
 function tickOf(time) {
@@ -705,9 +712,7 @@ async function main() {
             applyZoom();
         });
     }
-    matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`)
-        .addEventListener('change', applyZoom);
-    applyZoom();
+    watchPixelRatio();
 
     $('start-again').addEventListener('click', startAgain);
     $('seed').addEventListener('keydown', (event) => {

@@ -166,20 +166,55 @@ check('an opened file with a tab remark and a decimal comma shows their warnings
     assert.match(await browser.evaluate(text('file-explanation')), /^line 1 \(Gravity\): /);
 });
 
+check('a settings file dropped on the page is opened', async (browser) => {
+    await browser.navigate(pageUrl);
+    await browser.waitFor("document.body.dataset.state === 'live'", 'the live page');
+    const file = join(out, 'dropped', 'glowmote.txt');
+    mkdirSync(join(out, 'dropped'), {recursive : true});
+    writeFileSync(file, '0.5 gravity\n2.5\n');
+    const data = {items : [], files : [ file ], dragOperationsMask : 1};
+    for (const type of ['dragEnter', 'dragOver', 'drop']) {
+        await browser.send('Input.dispatchDragEvent', {type, x : 600, y : 300, data});
+    }
+    await browser.waitFor(`${text('settings-message')}.startsWith('Opened glowmote.txt')`,
+                          'the dropped file');
+    assert.deepEqual(await browser.evaluate(fieldTexts), [ '0.5', '2.5', '0', '0', '0', '0', '0' ]);
+    assert.match(await browser.evaluate(text('warnings-2')), /BounceDivisor 0 divides by zero/);
+});
+
 check('a file the plug-in would refuse shows its message and changes nothing', async (browser) => {
     await browser.navigate(pageUrl);
     await browser.waitFor("document.body.dataset.state === 'live'", 'the live page');
     await typeInto(browser, 'value-3', '2.5');
     const before = await browser.evaluate(fieldTexts);
-    // A folder where the file should be: the plug-in's platform refuses to read it.
+    // A folder where the file should be: dropped, the plug-in's platform would refuse to read it;
+    // through the picker, the browser finds no file to read.
     const folder = join(out, 'a-folder.txt');
     mkdirSync(folder, {recursive : true});
-    await chooseFile(browser, 'settings-file', folder);
-    await browser.waitFor(`${text('settings-message')}.length > 0`, 'the message');
-    assert.match(
-        await browser.evaluate(text('settings-message')),
-        /^The plug-in would not start with this file: (File access denied|File not found)\na-folder\.txt/);
-    assert.deepEqual(await browser.evaluate(fieldTexts), before);
+    const ways = [
+        {
+            give : () => chooseFile(browser, 'settings-file', folder),
+            message : 'File not found',
+        },
+        {
+            give : async () => {
+                const data = {items : [], files : [ folder ], dragOperationsMask : 1};
+                for (const type of ['dragEnter', 'dragOver', 'drop']) {
+                    await browser.send('Input.dispatchDragEvent', {type, x : 600, y : 300, data});
+                }
+            },
+            message : 'File access denied',
+        },
+    ];
+    for (const way of ways) {
+        await browser.evaluate("document.getElementById('settings-message').textContent = ''");
+        await way.give();
+        await browser.waitFor(`${text('settings-message')}.length > 0`, 'the message');
+        assert.equal(await browser.evaluate(text('settings-message')),
+                     `The plug-in would not start with this file: ${
+                         way.message}\na-folder.txt. Nothing was changed.`);
+        assert.deepEqual(await browser.evaluate(fieldTexts), before);
+    }
 });
 
 check('the saved file is the plug-in\'s format and reads back to the values shown',
