@@ -75,10 +75,6 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* studio_picture() {
     return Live().Picture().data();
 }
 
-EMSCRIPTEN_KEEPALIVE double studio_running_drift() {
-    return Live().RunningSettings().Drift;
-}
-
 EMSCRIPTEN_KEEPALIVE const int16_t* studio_tune_samples() {
     return Music().Tune().Samples.data();
 }

@@ -2,11 +2,10 @@
 
 #include "drawing/SpriteSheet.h"
 #include "fountain/FrameStep.h"
+#include "fountain/SettingsReader.h"
 #include "tools/render/Explain.h"
 #include "tools/render/RenderOptions.h"
 #include "tools/render/TraceLine.h"
-
-#include <cmath>
 
 void SurfaceToRgba(const SoftwareSurface& surface, RgbaPicture& rgba) {
     const SurfaceView& view = surface.View();

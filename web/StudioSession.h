@@ -3,12 +3,10 @@
 #include "fountain/FountainState.h"
 #include "fountain/Random.h"
 #include "fountain/Settings.h"
-#include "fountain/SettingsReader.h"
 #include "tools/common/Audio.h"
 #include "tools/render/Renderer.h"
 #include "tools/render/SoftwareCanvas.h"
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,7 +29,6 @@ class LiveFountain {
 
     // New start values, in force at once.
     void SetSettings(const Settings& settings);
-    const Settings& RunningSettings() const { return settings_; }
     const FountainState& State() const { return *state_; }
     const RgbaPicture& Picture() const { return picture_; }
 
