@@ -41,6 +41,12 @@ set(stage ${CMAKE_BINARY_DIR}/release-stage)
 configure_file(${packaging_dir}/README.txt ${stage}/README.txt @ONLY NEWLINE_STYLE CRLF)
 configure_file(${packaging_dir}/LICENSE ${stage}/LICENSE @ONLY NEWLINE_STYLE CRLF)
 set(data_files ${GLOWMOTE_DATA_DIR}/glowmote.txt ${GLOWMOTE_DATA_DIR}/glowmote-readme.txt)
+# The web tree's page goes into the zip beside them when there is one (scripts/build sets it).
+set(GLOWMOTE_STUDIO_PAGE "" CACHE FILEPATH "glowmote-studio.html of the web tree, for the release zip")
+set(zip_extra_files)
+if(GLOWMOTE_STUDIO_PAGE)
+  set(zip_extra_files ${GLOWMOTE_STUDIO_PAGE})
+endif()
 
 # Users get the DLL without its symbol table (about half the size); the version resource stays.
 set(staged_dll ${stage}/vis_glowmote.dll)
@@ -58,8 +64,8 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E make_directory ${GLOWMOTE_DIST_DIR}
   COMMAND ${CMAKE_COMMAND} -E rm -f ${GLOWMOTE_RELEASE_ZIP}
   COMMAND ${GLOWMOTE_ZIP} -q -j -X ${GLOWMOTE_RELEASE_ZIP} ${staged_dll} ${data_files} ${stage}/LICENSE
-          ${stage}/README.txt
-  DEPENDS ${staged_dll} ${data_files} ${stage}/LICENSE ${stage}/README.txt
+          ${stage}/README.txt ${zip_extra_files}
+  DEPENDS ${staged_dll} ${data_files} ${stage}/LICENSE ${stage}/README.txt ${zip_extra_files}
   COMMENT "Writing ${GLOWMOTE_RELEASE_ZIP}"
   VERBATIM)
 

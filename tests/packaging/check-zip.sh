@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # The release zip holds exactly the plug-in, its two data files, the licence and the readme, flat,
-# and the files are the ones staged for release.
+# and glowmote-studio.html when the build has the page; the files are the ones staged for release.
 set -euo pipefail
-zip=$1 dll=$2 data_dir=$3 version=$4
+zip=$1 dll=$2 data_dir=$3 version=$4 page=${5:-}
 fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
 [ -f "$zip" ] || fail "no zip at $zip"
 names=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
-[ "$names" = "LICENSE README.txt glowmote-readme.txt glowmote.txt vis_glowmote.dll " ] ||
-  fail "zip holds: $names"
+expected="LICENSE README.txt glowmote-readme.txt glowmote.txt vis_glowmote.dll "
+[ -n "$page" ] && expected="LICENSE README.txt glowmote-readme.txt glowmote-studio.html glowmote.txt vis_glowmote.dll "
+[ "$names" = "$expected" ] || fail "zip holds: $names"
+if [ -n "$page" ]; then
+  unzip -p "$zip" glowmote-studio.html | cmp -s - "$page" || fail "glowmote-studio.html differs from $page"
+fi
 unzip -p "$zip" vis_glowmote.dll | cmp -s - "$dll" || fail "vis_glowmote.dll differs from the built one"
 for file in glowmote.txt glowmote-readme.txt; do
   unzip -p "$zip" "$file" | cmp -s - "$data_dir/$file" || fail "$file differs from $data_dir/$file"

@@ -1,0 +1,155 @@
+// The functions the page calls. Plain C names and numbers, so that the page needs no binding
+// layer: texts and pictures are handed over as pointers into the module's memory.
+#include "web/StudioSession.h"
+
+#include <emscripten/emscripten.h>
+
+#include <string>
+
+namespace {
+
+LiveFountain& Live() {
+    static LiveFountain live;
+    return live;
+}
+
+StudioMusic& Music() {
+    static StudioMusic music;
+    return music;
+}
+
+StillRun& Still() {
+    static StillRun still;
+    return still;
+}
+
+// The last text handed to the page; valid until the next call that returns one.
+std::string& TextOut() {
+    static std::string text;
+    return text;
+}
+
+const char* Hand(std::string text) {
+    TextOut() = std::move(text);
+    return TextOut().c_str();
+}
+
+std::vector<uint8_t>& Scratch() {
+    static std::vector<uint8_t> bytes;
+    return bytes;
+}
+
+ExplainedSettings& Parsed() {
+    static ExplainedSettings parsed;
+    return parsed;
+}
+
+Settings SettingsOf(double gravity, double sizeDecay, double bounceDivisor, double colorSpeed,
+                    double drift, double driftRate, int32_t spriteStyle) {
+    return Settings{gravity, sizeDecay, bounceDivisor, colorSpeed, drift, driftRate, spriteStyle};
+}
+
+} // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void studio_start(uint32_t seed, uint32_t tick) {
+    Live().Start(seed, tick);
+}
+
+EMSCRIPTEN_KEEPALIVE void studio_set_settings(double gravity, double sizeDecay,
+                                              double bounceDivisor, double colorSpeed, double drift,
+                                              double driftRate, int32_t spriteStyle) {
+    Live().SetSettings(
+        SettingsOf(gravity, sizeDecay, bounceDivisor, colorSpeed, drift, driftRate, spriteStyle));
+}
+
+// One frame at the tick, with the music's level sample at the playback position (in sample
+// frames, a whole number). Returns the live particles.
+EMSCRIPTEN_KEEPALIVE int32_t studio_frame(uint32_t tick, double position) {
+    Live().Frame(tick, Music().LevelSample(static_cast<int64_t>(position)));
+    return CountLiveParticles(Live().State());
+}
+
+EMSCRIPTEN_KEEPALIVE const uint8_t* studio_picture() {
+    return Live().Picture().data();
+}
+
+EMSCRIPTEN_KEEPALIVE const int16_t* studio_tune_samples() {
+    return Music().Tune().Samples.data();
+}
+
+EMSCRIPTEN_KEEPALIVE int32_t studio_tune_frames() {
+    return static_cast<int32_t>(Music().Tune().FrameCount());
+}
+
+EMSCRIPTEN_KEEPALIVE int32_t studio_tune_rate() {
+    return Music().Tune().SampleRate;
+}
+
+EMSCRIPTEN_KEEPALIVE int16_t* studio_prepare_file_audio(int32_t rate, int32_t frames) {
+    return Music().PrepareFile(rate, frames);
+}
+
+EMSCRIPTEN_KEEPALIVE void studio_use_file_audio(int32_t useFile) {
+    Music().UseFile(useFile != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE uint8_t* studio_scratch(uint32_t count) {
+    Scratch().assign(count, 0);
+    return Scratch().data();
+}
+
+// Reads the scratch bytes as glowmote.txt; returns the explainer's account.
+EMSCRIPTEN_KEEPALIVE const char* studio_parse_settings() {
+    Parsed() = ExplainSettingsBytes(Scratch().data(), Scratch().size());
+    return Parsed().Explanation.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE double studio_parsed_value(int32_t line) {
+    const Settings& values = Parsed().Values;
+    const double reals[] = {values.Gravity,    values.SizeDecay, values.BounceDivisor,
+                            values.ColorSpeed, values.Drift,     values.DriftRate};
+    return line >= 0 && line < 6 ? reals[line] : values.SpriteStyle;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* studio_format_settings(double gravity, double sizeDecay,
+                                                        double bounceDivisor, double colorSpeed,
+                                                        double drift, double driftRate,
+                                                        int32_t spriteStyle) {
+    return Hand(FormatSettingsFile(
+        SettingsOf(gravity, sizeDecay, bounceDivisor, colorSpeed, drift, driftRate, spriteStyle)));
+}
+
+// Returns an empty text when the still run has begun, else glowmote-render's reason.
+EMSCRIPTEN_KEEPALIVE const char* studio_still_begin(const char* seed, const char* fps,
+                                                    const char* frame, double gravity,
+                                                    double sizeDecay, double bounceDivisor,
+                                                    double colorSpeed, double drift,
+                                                    double driftRate, int32_t spriteStyle) {
+    std::string error;
+    const bool begun = Still().Begin(
+        Music().Tune(), seed, fps, frame,
+        SettingsOf(gravity, sizeDecay, bounceDivisor, colorSpeed, drift, driftRate, spriteStyle),
+        error);
+    return Hand(begun ? std::string() : error);
+}
+
+EMSCRIPTEN_KEEPALIVE int32_t studio_still_advance(int32_t count) {
+    return Still().Advance(count) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE double studio_still_frames_done() {
+    return static_cast<double>(Still().FramesDone());
+}
+
+EMSCRIPTEN_KEEPALIVE const uint8_t* studio_still_picture() {
+    return Still().Picture().data();
+}
+
+EMSCRIPTEN_KEEPALIVE const uint8_t* studio_sprite_sheet() {
+    static const RgbaPicture sheet = SpriteSheetRgba();
+    return sheet.data();
+}
+
+} // extern "C"

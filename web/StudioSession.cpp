@@ -1,0 +1,159 @@
+#include "web/StudioSession.h"
+
+#include "drawing/SpriteSheet.h"
+#include "fountain/FrameStep.h"
+#include "fountain/SettingsReader.h"
+#include "tools/render/Explain.h"
+#include "tools/render/RenderOptions.h"
+#include "tools/render/TraceLine.h"
+
+void SurfaceToRgba(const SoftwareSurface& surface, RgbaPicture& rgba) {
+    const SurfaceView& view = surface.View();
+    rgba.resize(static_cast<size_t>(view.Width) * view.Height * 4);
+    uint8_t* out = rgba.data();
+    const bool xrgb8888 = surface.Format() == PixelFormat::Xrgb8888;
+    for (int32_t y = 0; y < view.Height; ++y) {
+        const uint8_t* row = PixelAddress(view, 0, y);
+        for (int32_t x = 0; x < view.Width; ++x) {
+            uint32_t color;
+            if (xrgb8888) {
+                // The live picture's format, every frame: 0x00RRGGBB, low byte first.
+                color = uint32_t{row[4 * x]} | uint32_t{row[4 * x + 1]} << 8 |
+                        uint32_t{row[4 * x + 2]} << 16;
+            } else {
+                color = PixelToRgb(view, ReadPixel(view, x, y));
+            }
+            out[0] = static_cast<uint8_t>(color >> 16);
+            out[1] = static_cast<uint8_t>(color >> 8);
+            out[2] = static_cast<uint8_t>(color);
+            out[3] = 255;
+            out += 4;
+        }
+    }
+}
+
+LiveFountain::LiveFountain()
+    : state_(std::make_unique<FountainState>()), canvas_(PixelFormat::Xrgb8888) {
+    canvas_.SetPresentListener(
+        [this](const SoftwareSurface& surface) { SurfaceToRgba(surface, picture_); });
+    SurfaceToRgba(canvas_.Surface(), picture_);
+}
+
+void LiveFountain::SetSettings(const Settings& settings) {
+    // Drift and DriftRate run on from where the fountain took them, unless their start values
+    // changed: then they start again from the new ones.
+    const Settings running = settings_;
+    settings_ = settings;
+    if (settings.Drift == start_.Drift) {
+        settings_.Drift = running.Drift;
+    }
+    if (settings.DriftRate == start_.DriftRate) {
+        settings_.DriftRate = running.DriftRate;
+    }
+    start_ = settings;
+}
+
+void LiveFountain::Start(uint32_t seed, uint32_t tick) {
+    settings_ = start_;
+    *state_ = FountainState{};
+    StartFountain(*state_, random_, seed, tick);
+}
+
+void LiveFountain::Frame(uint32_t tick, uint8_t levelSample) {
+    FrameStep(*state_, settings_, random_, tick, levelSample, canvas_);
+}
+
+StudioMusic::StudioMusic() : tune_(SynthesizeTune()) {}
+
+int16_t* StudioMusic::PrepareFile(int32_t rate, int32_t frames) {
+    useFile_ = false;
+    file_ = Audio{};
+    file_.SampleRate = rate;
+    file_.Channels = 1;
+    file_.Samples.assign(static_cast<size_t>(frames > 0 ? frames : 0), 0);
+    return file_.Samples.data();
+}
+
+uint8_t StudioMusic::LevelSample(int64_t position) const {
+    return LevelSampleAt(useFile_ ? file_ : tune_, position, true);
+}
+
+bool StillRun::Begin(const Audio& tune, const std::string& seed, const std::string& fps,
+                     const std::string& frame, const Settings& settings, std::string& error) {
+    renderer_.reset();
+    RenderOptions options;
+    if (!ParseRenderOptions({"--seed", seed, "--fps", fps, "--frames", frame, "--every", frame},
+                            options, error)) {
+        return false;
+    }
+    if (*options.Frames < 1) {
+        error = "the frame must be 1 or later";
+        return false;
+    }
+    frames_ = *options.Frames;
+    renderer_ = std::make_unique<Renderer>(tune, settings, options.Seed, options.Fps,
+                                           PixelFormat::Xrgb8888);
+    return true;
+}
+
+bool StillRun::Advance(int64_t count) {
+    if (!renderer_) {
+        return false;
+    }
+    const Renderer::PresentListener keepLast = [this](int64_t frame,
+                                                      const SoftwareSurface& surface) {
+        if (frame == frames_) {
+            SurfaceToRgba(surface, picture_);
+        }
+    };
+    for (int64_t k = 0; k < count && renderer_->FramesDone() < frames_; ++k) {
+        renderer_->RenderFrame(
+            renderer_->FramesDone() + 1 == frames_ ? keepLast : Renderer::PresentListener{});
+    }
+    return renderer_->FramesDone() >= frames_;
+}
+
+ExplainedSettings ExplainSettingsBytes(const uint8_t* bytes, size_t count) {
+    ExplainedSettings result;
+    SettingsLineDetails details;
+    SettingsReader reader(result.Values, &details);
+    reader.Feed(bytes, count);
+    reader.Finish();
+    result.Explanation = ExplainSettings(details);
+    return result;
+}
+
+std::string FormatSettingsFile(const Settings& settings) {
+    // The remarks of the shipped file.
+    const double reals[] = {settings.Gravity,    settings.SizeDecay, settings.BounceDivisor,
+                            settings.ColorSpeed, settings.Drift,     settings.DriftRate};
+    const char* const remarks[SettingsLineCount] = {
+        "gravity",    "size lost per time unit", "bounce divisor", "colour speed", "drift at start",
+        "drift rate", "sprite style, 0 to 3"};
+    std::string text;
+    for (size_t line = 0; line < SettingsLineCount; ++line) {
+        // Every value the parser gives is finite, and FormatDouble writes a finite double in the
+        // shortest form that reads back to it, which is one the parser takes as well-formed.
+        text += line < 6 ? FormatDouble(reals[line]) : std::to_string(settings.SpriteStyle);
+        text += ' ';
+        text += remarks[line];
+        text += "\r\n";
+    }
+    return text;
+}
+
+RgbaPicture SpriteSheetRgba() {
+    const ::Picture& sheet = SpriteSheetPicture();
+    RgbaPicture rgba;
+    rgba.reserve(static_cast<size_t>(sheet.Width) * sheet.Height * 4);
+    for (int32_t y = 0; y < sheet.Height; ++y) {
+        for (int32_t x = 0; x < sheet.Width; ++x) {
+            const uint32_t color = sheet.Rgb(x, y);
+            rgba.push_back(static_cast<uint8_t>(color >> 16));
+            rgba.push_back(static_cast<uint8_t>(color >> 8));
+            rgba.push_back(static_cast<uint8_t>(color));
+            rgba.push_back(255);
+        }
+    }
+    return rgba;
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "fountain/FountainState.h"
+#include "fountain/Random.h"
+#include "fountain/Settings.h"
+#include "tools/common/Audio.h"
+#include "tools/render/Renderer.h"
+#include "tools/render/SoftwareCanvas.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// 400 by 300 pixels as the page's canvas takes them: red, green, blue, alpha bytes, rows top down.
+using RgbaPicture = std::vector<uint8_t>;
+
+// The fountain as the plug-in runs it, driven by the page: ticks from the page's clock, the level
+// sample from the music at its playback position. The picture of each frame is kept at its
+// present, before the clear.
+class LiveFountain {
+  public:
+    LiveFountain();
+
+    // A fresh run: a new fountain state, started with the seed at the tick.
+    void Start(uint32_t seed, uint32_t tick);
+    // One frame step, as the plug-in's Render makes it.
+    void Frame(uint32_t tick, uint8_t levelSample);
+
+    // New start values, in force at once.
+    void SetSettings(const Settings& settings);
+    const FountainState& State() const { return *state_; }
+    const RgbaPicture& Picture() const { return picture_; }
+
+  private:
+    std::unique_ptr<FountainState> state_;
+    Settings start_;
+    Settings settings_; // as the frame step leaves them
+    RandomGenerator random_;
+    SoftwareCanvas canvas_;
+    RgbaPicture picture_;
+};
+
+// The music whose level the fountain follows: the built-in tune, or channel 0 of the user's file
+// as 16-bit samples. It loops, as the page plays it.
+class StudioMusic {
+  public:
+    StudioMusic();
+
+    const Audio& Tune() const { return tune_; }
+    // Room for a file's channel 0 at `rate`; the page copies the samples in, then uses it.
+    int16_t* PrepareFile(int32_t rate, int32_t frames);
+    void UseFile(bool useFile) { useFile_ = useFile && file_.FrameCount() > 0; }
+    // The byte the plug-in reads from its host at a playback position in sample frames.
+    uint8_t LevelSample(int64_t position) const;
+
+  private:
+    Audio tune_;
+    Audio file_;
+    bool useFile_ = false;
+};
+
+// A still picture of glowmote-render's run, made a few frames at a time so that the page stays
+// responsive: the built-in tune, the seed, the frame rate, the settings.
+class StillRun {
+  public:
+    // The seed, frame rate and frame as glowmote-render's --seed, --fps and --frames take them;
+    // false with its message when it would refuse them.
+    bool Begin(const Audio& tune, const std::string& seed, const std::string& fps,
+               const std::string& frame, const Settings& settings, std::string& error);
+    // Runs up to `count` more frames; true once the picture is made.
+    bool Advance(int64_t count);
+    int64_t FramesDone() const { return renderer_ ? renderer_->FramesDone() : 0; }
+    int64_t Frames() const { return frames_; }
+    const RgbaPicture& Picture() const { return picture_; }
+
+  private:
+    std::unique_ptr<Renderer> renderer_;
+    int64_t frames_ = 0;
+    RgbaPicture picture_;
+};
+
+// The canvas's bytes of a 32-bit surface.
+void SurfaceToRgba(const SoftwareSurface& surface, RgbaPicture& rgba);
+
+// The explainer's account of a settings file, the values it gives and the file's lines as the
+// plug-in reads them.
+struct ExplainedSettings {
+    Settings Values;
+    std::string Explanation;
+};
+ExplainedSettings ExplainSettingsBytes(const uint8_t* bytes, size_t count);
+
+// glowmote.txt in the plug-in's format: seven lines ending in CR LF, each value written so that
+// the plug-in's parser reads back exactly that number, then a space and a remark.
+std::string FormatSettingsFile(const Settings& settings);
+
+// The sprite sheet's picture as 60 by 60 RGBA bytes.
+RgbaPicture SpriteSheetRgba();

@@ -1,0 +1,373 @@
+// The page in headless Chromium, against the native glowmote-render: the still mode's pixels,
+// values that change the picture, settings files opened, refused and saved, and audio the browser
+// cannot decode. Also leaves a screenshot of the page for the README.
+//
+// node studio-test.mjs --page build/web/glowmote-studio.html --render glowmote-render
+//                      [--chromium PATH] --out DIR
+import assert from 'node:assert/strict';
+import {execFileSync} from 'node:child_process';
+import {existsSync, mkdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {join, resolve} from 'node:path';
+import {pathToFileURL} from 'node:url';
+import {Browser} from './Browser.mjs';
+import {decodePng} from './Png.mjs';
+
+function option(name, fallback) {
+    const at = process.argv.indexOf(`--${name}`);
+    return at >= 0 && process.argv[at + 1] ? process.argv[at + 1] : fallback;
+}
+
+const pagePath = resolve(option('page', ''));
+const render = option('render', '');
+const chromium = option('chromium', '') || process.env.GLOWMOTE_CHROMIUM || 'chromium';
+const out = resolve(option('out', 'studio-test'));
+if (!existsSync(pagePath) || !render || !existsSync(render)) {
+    console.error(
+        `studio-test: needs --page (the page) and --render (a native glowmote-render); got ${
+            pagePath}, ${render}`);
+    process.exit(2);
+}
+rmSync(out, {recursive : true, force : true});
+mkdirSync(out, {recursive : true});
+const pageUrl = pathToFileURL(pagePath).href;
+
+// glowmote-render's still of the same frame, as RGBA.
+function renderedFrame({seed, fps, frame, settingsLines}) {
+    const dir = join(out, `render-${seed}-${fps}-${frame}-${settingsLines ? 'file' : 'shipped'}`);
+    const args = [
+        '--seed', String(seed), '--fps', String(fps), '--frames', String(frame), '--every',
+        String(frame), '--out', dir, '--quiet'
+    ];
+    if (settingsLines) {
+        const file = `${dir}.txt`;
+        writeFileSync(file, `${settingsLines.join('\r\n')}\r\n`);
+        args.push('--settings', file);
+    }
+    execFileSync(render, args);
+    return decodePng(readFileSync(join(dir, `frame-${String(frame).padStart(5, '0')}.png`)));
+}
+
+const CanvasPixels = `(() => {
+  const canvas = document.getElementById('fountain');
+  const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+  let text = '';
+  for (let i = 0; i < data.length; i += 0x8000) {
+    text += String.fromCharCode(...data.subarray(i, i + 0x8000));
+  }
+  return btoa(text);
+})()`;
+
+async function canvasPixels(browser) {
+    return Buffer.from(await browser.evaluate(CanvasPixels), 'base64');
+}
+
+function differingPixels(a, b) {
+    let count = 0;
+    for (let i = 0; i < a.length; i += 4) {
+        if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2] ||
+            a[i + 3] !== b[i + 3]) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+async function openStill(browser, query) {
+    await browser.navigate(`${pageUrl}?${query}`);
+    await browser.waitFor("document.body.dataset.state === 'still-ready'", `the still ${query}`,
+                          60000);
+}
+
+async function typeInto(browser, id, text) {
+    await browser.evaluate(
+        `(() => { const e = document.getElementById('${id}'); e.focus(); e.select(); })()`);
+    await browser.send('Input.insertText', {text});
+}
+
+async function pressKey(browser, key, code, keyCode) {
+    for (const type of ['keyDown', 'keyUp']) {
+        await browser.send('Input.dispatchKeyEvent',
+                           {type, key, code, windowsVirtualKeyCode : keyCode});
+    }
+}
+
+async function chooseFile(browser, inputId, path) {
+    const {root} = await browser.send('DOM.getDocument', {});
+    const {nodeId} =
+        await browser.send('DOM.querySelector', {nodeId : root.nodeId, selector : `#${inputId}`});
+    await browser.send('DOM.setFileInputFiles', {nodeId, files : [ path ]});
+}
+
+const fieldTexts =
+    `[0, 1, 2, 3, 4, 5, 6].map((line) => document.getElementById('value-' + line).value)`;
+const text = (id) => `document.getElementById('${id}').textContent`;
+
+const checks = [];
+function check(name, body) { checks.push({name, body}); }
+
+check('the still mode equals glowmote-render\'s frame, with the shipped settings', async (
+                                                                                       browser) => {
+    const expected = renderedFrame({seed : 1, fps : 60, frame : 240});
+    await openStill(browser, 'seed=1&fps=60&frame=240');
+    const shown = await canvasPixels(browser);
+    assert.equal(shown.length, expected.rgba.length);
+    assert.equal(differingPixels(shown, expected.rgba), 0, 'pixels differ from glowmote-render\'s');
+    assert.ok(differingPixels(shown, Buffer.alloc(shown.length)) > 1000,
+              'the frame is mostly black');
+});
+
+check('the still mode equals glowmote-render\'s frame, with other settings', async (browser) => {
+    // Falling upward, slow decay, springy bounces, random styles, a drift that sways fast.
+    const lines = [ '-0.15', '0.9', '0.8', '7.5', '-4', '0.75', '3' ];
+    const expected = renderedFrame({seed : 20261218, fps : 50, frame : 333, settingsLines : lines});
+    await openStill(browser, `seed=20261218&fps=50&frame=333&settings=${lines.join(',')}`);
+    assert.equal(differingPixels(await canvasPixels(browser), expected.rgba), 0);
+});
+
+check('a still that glowmote-render would refuse is refused with its message', async (browser) => {
+    await browser.navigate(`${pageUrl}?seed=1&fps=0&frame=240`);
+    await browser.waitFor("document.body.dataset.state === 'still-refused'", 'the refusal');
+    assert.match(await browser.evaluate(text('still-banner')), /would refuse: .*--fps/);
+});
+
+check('moving a value changes the picture, from the keyboard', async (browser) => {
+    await openStill(browser, 'seed=1&fps=60&frame=240');
+    const before = await canvasPixels(browser);
+    await typeInto(browser, 'value-0', '-0.3');
+    await browser.waitFor("document.body.dataset.state === 'still-ready'", 'the still again');
+    const typed = await canvasPixels(browser);
+    assert.ok(differingPixels(before, typed) > 1000, 'a new Gravity left the picture as it was');
+    assert.match(await browser.evaluate(text('account-0')), /"-0\.3" gives -0\.3 \(well-formed\)/);
+
+    await browser.evaluate("document.getElementById('slider-2').focus()");
+    await pressKey(browser, 'ArrowRight', 'ArrowRight', 39);
+    await browser.waitFor("document.getElementById('value-2').value === '1.45'", 'the slider step');
+    await browser.waitFor("document.body.dataset.state === 'still-ready'",
+                          'the still after the slider');
+    assert.ok(differingPixels(typed, await canvasPixels(browser)) > 100,
+              'the slider changed nothing');
+});
+
+check('an opened file with a tab remark and a decimal comma shows their warnings', async (
+                                                                                       browser) => {
+    await browser.navigate(pageUrl);
+    await browser.waitFor("document.body.dataset.state === 'live'", 'the live page');
+    const file = join(out, 'spoiled-glowmote.txt');
+    writeFileSync(
+        file, '0.2\tgravity\r\n1,5 size lost\r\n1.4 bounce\r\n1.0\r\n0.0\r\n0.1\r\n7 style\r\n');
+    await chooseFile(browser, 'settings-file', file);
+    await browser.waitFor(`${text('settings-message')}.startsWith('Opened')`, 'the opened file');
+    assert.deepEqual(await browser.evaluate(fieldTexts), [ '2', '1', '1.4', '1', '0', '0.1', '7' ]);
+    assert.match(await browser.evaluate(text('account-0')),
+                 /"0\.2\\tgravity" gives 2 \(malformed\)/);
+    assert.match(await browser.evaluate(text('warnings-0')), /a tab spoiled the value/);
+    assert.match(await browser.evaluate(text('warnings-1')), /a decimal comma spoiled the value/);
+    assert.match(await browser.evaluate(text('warnings-6')), /SpriteStyle outside 0 to 3/);
+    assert.match(await browser.evaluate(text('file-explanation')), /^line 1 \(Gravity\): /);
+});
+
+check('a settings file dropped on the page is opened', async (browser) => {
+    await browser.navigate(pageUrl);
+    await browser.waitFor("document.body.dataset.state === 'live'", 'the live page');
+    const file = join(out, 'dropped', 'glowmote.txt');
+    mkdirSync(join(out, 'dropped'), {recursive : true});
+    writeFileSync(file, '0.5 gravity\n2.5\n');
+    const data = {items : [], files : [ file ], dragOperationsMask : 1};
+    for (const type of ['dragEnter', 'dragOver', 'drop']) {
+        await browser.send('Input.dispatchDragEvent', {type, x : 600, y : 300, data});
+    }
+    await browser.waitFor(`${text('settings-message')}.startsWith('Opened glowmote.txt')`,
+                          'the dropped file');
+    assert.deepEqual(await browser.evaluate(fieldTexts), [ '0.5', '2.5', '0', '0', '0', '0', '0' ]);
+    assert.match(await browser.evaluate(text('warnings-2')), /BounceDivisor 0 divides by zero/);
+});
+
+check('a file the plug-in would refuse shows its message and changes nothing', async (browser) => {
+    await browser.navigate(pageUrl);
+    await browser.waitFor("document.body.dataset.state === 'live'", 'the live page');
+    await typeInto(browser, 'value-3', '2.5');
+    const before = await browser.evaluate(fieldTexts);
+    // A folder where the file should be: dropped, the plug-in's platform would refuse to read it;
+    // through the picker, the browser finds no file to read.
+    const folder = join(out, 'a-folder.txt');
+    mkdirSync(folder, {recursive : true});
+    const ways = [
+        {
+            give : () => chooseFile(browser, 'settings-file', folder),
+            message : 'File not found',
+        },
+        {
+            give : async () => {
+                const data = {items : [], files : [ folder ], dragOperationsMask : 1};
+                for (const type of ['dragEnter', 'dragOver', 'drop']) {
+                    await browser.send('Input.dispatchDragEvent', {type, x : 600, y : 300, data});
+                }
+            },
+            message : 'File access denied',
+        },
+    ];
+    for (const way of ways) {
+        await browser.evaluate("document.getElementById('settings-message').textContent = ''");
+        await way.give();
+        await browser.waitFor(`${text('settings-message')}.length > 0`, 'the message');
+        assert.equal(await browser.evaluate(text('settings-message')),
+                     `The plug-in would not start with this file: ${
+                         way.message}\na-folder.txt. Nothing was changed.`);
+        assert.deepEqual(await browser.evaluate(fieldTexts), before);
+    }
+});
+
+check('the saved file is the plug-in\'s format and reads back to the values shown',
+      async (browser) => {
+          await browser.navigate(pageUrl);
+          await browser.waitFor("document.body.dataset.state === 'live'", 'the live page');
+          const downloads = join(out, 'downloads');
+          mkdirSync(downloads, {recursive : true});
+          await browser.send('Browser.setDownloadBehavior',
+                             {behavior : 'allow', downloadPath : downloads}, null);
+          // Odd values: the nearest doubles of long decimals, extremes, a negative zero,
+          // hexadecimal.
+          const typed = [
+              '0.1e-7', '-0', '123456789.123456789123', '1e308', '0.30000000000000004444',
+              '-2.2250738585072014e-308', '0x7fffffff'
+          ];
+          for (let line = 0; line < 7; ++line) {
+              await typeInto(browser, `value-${line}`, typed[line]);
+          }
+          const shown = await browser.evaluate(`[0, 1, 2, 3, 4, 5, 6].map((line) =>
+    document.getElementById('account-' + line).textContent.match(/ gives (\\S+) /)[1])`);
+          await browser.evaluate("document.getElementById('save').click()");
+          const saved = join(downloads, 'glowmote.txt');
+          const until = Date.now() + 15000;
+          while (!existsSync(saved) && Date.now() < until) {
+              await new Promise((done) => setTimeout(done, 50));
+          }
+          const bytes = readFileSync(saved, 'latin1');
+          const lines = bytes.split('\r\n');
+          assert.equal(lines.length, 8, 'seven lines, each ending in CR LF');
+          assert.equal(lines[7], '');
+          assert.ok(!/[^\r]\n/.test(bytes), 'a bare line feed');
+          const remarks = [
+              'gravity', 'size lost per time unit', 'bounce divisor', 'colour speed',
+              'drift at start', 'drift rate', 'sprite style, 0 to 3'
+          ];
+          lines.slice(0, 7).forEach((line, k) =>
+                                        assert.match(line, new RegExp(`^\\S+ ${remarks[k]}$`)));
+          // The native parser reads the same numbers back, well-formed.
+          const explained =
+              execFileSync(render, [ '--explain-settings', saved ], {encoding : 'utf8'});
+          const native =
+              [...explained.matchAll(/^line \d \(\w+\): "([^"]*)" gives (\S+) \(([a-z-]+)\)$/gm) ];
+          assert.equal(native.length, 7, explained);
+          assert.deepEqual(native.map((m) => m[2]), shown);
+          assert.deepEqual(native.map((m) => m[3]), Array(7).fill('well-formed'));
+          assert.deepEqual(shown, [
+              '1e-08', '-0', '123456789.12345679', '1e+308', '0.30000000000000004',
+              '-2.2250738585072014e-308', '2147483647'
+          ]);
+      });
+
+check(
+    'an audio file the browser cannot decode gives a message; the built-in tune goes on',
+    async (browser) => {
+        await browser.navigate(pageUrl);
+        await browser.waitFor("document.body.dataset.state === 'live'", 'the live page');
+        const bogus = join(out, 'not-music.mp3');
+        writeFileSync(bogus, 'these bytes are no sound at all\n'.repeat(100));
+        await chooseFile(browser, 'audio-file', bogus);
+        await browser.waitFor(`${text('music-message')}.length > 0`, 'the message');
+        assert.match(
+            await browser.evaluate(text('music-message')),
+            /^Cannot play not-music\.mp3: the browser cannot decode it as audio .*The built-in tune goes on\.$/);
+        assert.equal(await browser.evaluate(text('music-name')), 'the built-in tune');
+        const frames = Number(await browser.evaluate('document.body.dataset.frames'));
+        await browser.waitFor(`Number(document.body.dataset.frames) > ${frames + 10}`,
+                              'more frames');
+
+        // A file it can decode takes over.
+        const rate = 22050;
+        const samples = Buffer.alloc(rate * 2);
+        for (let i = 0; i < rate; ++i) {
+            samples.writeInt16LE(Math.round(Math.sin(i / 8) * 30000), i * 2);
+        }
+        const header = Buffer.alloc(44);
+        header.write('RIFF', 0);
+        header.writeUInt32LE(36 + samples.length, 4);
+        header.write('WAVEfmt ', 8);
+        header.writeUInt32LE(16, 16);
+        header.writeUInt16LE(1, 20);
+        header.writeUInt16LE(1, 22);
+        header.writeUInt32LE(rate, 24);
+        header.writeUInt32LE(rate * 2, 28);
+        header.writeUInt16LE(2, 32);
+        header.writeUInt16LE(16, 34);
+        header.write('data', 36);
+        header.writeUInt32LE(samples.length, 40);
+        const wav = join(out, 'tone.wav');
+        writeFileSync(wav, Buffer.concat([ header, samples ]));
+        await chooseFile(browser, 'audio-file', wav);
+        await browser.waitFor(`${text('music-name')} === 'tone.wav'`, 'the decoded file');
+    });
+
+check('every control is reached from the keyboard, and nothing scrolls sideways at 200%',
+      async (browser) => {
+          await browser.send('Emulation.setDeviceMetricsOverride',
+                             {width : 640, height : 800, deviceScaleFactor : 2, mobile : false});
+          await browser.navigate(pageUrl);
+          await browser.waitFor("document.body.dataset.state === 'live'", 'the live page');
+          const reached = new Set();
+          for (let k = 0; k < 80; ++k) {
+              await pressKey(browser, 'Tab', 'Tab', 9);
+              reached.add(await browser.evaluate(
+                  'document.activeElement.id || document.activeElement.name'));
+          }
+          for (const id of ['seed', 'start-again', 'play', 'restart', 'mute', 'use-tune',
+                            'open-audio', 'open-settings', 'save', 'shipped', 'zoom',
+                            'sprite-style', 'slider-0', 'value-6']) {
+              assert.ok(reached.has(id), `${id} is not reached with Tab`);
+          }
+          assert.ok(
+              await browser.evaluate('document.documentElement.scrollWidth <= window.innerWidth'),
+              'the page scrolls sideways at 200%');
+          await browser.send('Emulation.clearDeviceMetricsOverride');
+      });
+
+check('screenshot of the live page', async (browser) => {
+    await browser.send('Emulation.setDeviceMetricsOverride',
+                       {width : 1280, height : 1400, deviceScaleFactor : 1, mobile : false});
+    await browser.navigate(pageUrl);
+    await browser.waitFor('Number(document.body.dataset.frames) > 150', 'the fountain');
+    const {data} = await browser.send('Page.captureScreenshot', {format : 'png'});
+    writeFileSync(join(out, 'glowmote-studio.png'), Buffer.from(data, 'base64'));
+    await browser.send('Emulation.clearDeviceMetricsOverride');
+});
+
+// The page works from disk alone: it asks for nothing but itself and what it makes.
+const requested = [];
+check('the page asked for nothing from the network', async () => {
+    assert.deepEqual(requested.filter((url) => !/^(file|data|blob):/.test(url)), []);
+    assert.ok(requested.some((url) => url.startsWith('file:')));
+});
+
+const browser = await Browser.launch(chromium);
+let failures = 0;
+try {
+    browser.on('Network.requestWillBeSent', ({request}) => requested.push(request.url));
+    await browser.send('Network.enable');
+    await browser.send('Emulation.setDeviceMetricsOverride',
+                       {width : 1280, height : 1000, deviceScaleFactor : 1, mobile : false});
+    for (const {name, body} of checks) {
+        try {
+            await body(browser);
+            console.log(`ok: ${name}`);
+        } catch (error) {
+            ++failures;
+            console.log(`FAILED: ${name}\n  ${error.stack ?? error}`);
+        }
+    }
+} finally {
+    await browser.close();
+}
+console.log(failures === 0 ? `studio-test: all ${checks.length} passed`
+                           : `studio-test: ${failures} failed`);
+process.exit(failures === 0 ? 0 : 1);
