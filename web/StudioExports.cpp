@@ -102,7 +102,7 @@ EMSCRIPTEN_KEEPALIVE uint8_t* studio_scratch(uint32_t count) {
 
 // Reads the scratch bytes as glowmote.txt; returns the explainer's account.
 EMSCRIPTEN_KEEPALIVE const char* studio_parse_settings() {
-    Parsed() = ExplainSettingsBytes(Scratch().data(), Scratch().size());
+    Parsed() = ExplainSettingsFile(Scratch().data(), Scratch().size());
     return Parsed().Explanation.c_str();
 }
 

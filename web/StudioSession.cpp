@@ -113,13 +113,15 @@ bool StillRun::Advance(int64_t count) {
     return renderer_->FramesDone() >= frames_;
 }
 
-ExplainedSettings ExplainSettingsBytes(const uint8_t* bytes, size_t count) {
+ExplainedSettings ExplainSettingsFile(const uint8_t* bytes, size_t count) {
     ExplainedSettings result;
     SettingsLineDetails details;
+    SettingsRawLines raw;
     SettingsReader reader(result.Values, &details);
     reader.Feed(bytes, count);
+    raw.Feed(bytes, count);
     reader.Finish();
-    result.Explanation = ExplainSettings(details);
+    result.Explanation = ExplanationText(ExplainSettingsLines(details, raw));
     return result;
 }
 

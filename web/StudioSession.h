@@ -89,7 +89,7 @@ struct ExplainedSettings {
     Settings Values;
     std::string Explanation;
 };
-ExplainedSettings ExplainSettingsBytes(const uint8_t* bytes, size_t count);
+ExplainedSettings ExplainSettingsFile(const uint8_t* bytes, size_t count);
 
 // glowmote.txt in the plug-in's format: seven lines ending in CR LF, each value written so that
 // the plug-in's parser reads back exactly that number, then a space and a remark.
