@@ -5,7 +5,7 @@
 // node studio-test.mjs --page build/web/glowmote-studio.html --render glowmote-render
 //                      [--chromium PATH] --out DIR
 import assert from 'node:assert/strict';
-import {execFileSync} from 'node:child_process';
+import {execFileSync, spawnSync} from 'node:child_process';
 import {existsSync, mkdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {join, resolve} from 'node:path';
 import {pathToFileURL} from 'node:url';
@@ -160,8 +160,9 @@ check('an opened file with a tab remark and a decimal comma shows their warnings
     assert.deepEqual(await browser.evaluate(fieldTexts), [ '2', '1', '1.4', '1', '0', '0.1', '7' ]);
     assert.match(await browser.evaluate(text('account-0')),
                  /"0\.2\\tgravity" gives 2 \(malformed\)/);
-    assert.match(await browser.evaluate(text('warnings-0')), /a tab spoiled the value/);
-    assert.match(await browser.evaluate(text('warnings-1')), /a decimal comma spoiled the value/);
+    assert.match(await browser.evaluate(text('warnings-0')), /a tab does not end the value text/);
+    assert.match(await browser.evaluate(text('warnings-1')),
+                 /a decimal comma is not a decimal point/);
     assert.match(await browser.evaluate(text('warnings-6')), /SpriteStyle outside 0 to 3/);
     assert.match(await browser.evaluate(text('file-explanation')), /^line 1 \(Gravity\): /);
 });
@@ -254,11 +255,12 @@ check('the saved file is the plug-in\'s format and reads back to the values show
           lines.slice(0, 7).forEach((line, k) =>
                                         assert.match(line, new RegExp(`^\\S+ ${remarks[k]}$`)));
           // The native parser reads the same numbers back, well-formed.
-          const explained =
-              execFileSync(render, [ '--explain-settings', saved ], {encoding : 'utf8'});
-          const native =
-              [...explained.matchAll(/^line \d \(\w+\): "([^"]*)" gives (\S+) \(([a-z-]+)\)$/gm) ];
-          assert.equal(native.length, 7, explained);
+          // It exits 3 when a line has a warning, which odd values such as SizeDecay -0 give.
+          const explained = spawnSync(render, [ '--explain-settings', saved ], {encoding : 'utf8'});
+          assert.ok(explained.status === 0 || explained.status === 3, explained.stderr);
+          const native = [...explained.stdout.matchAll(
+              /^line \d \(\w+\): "([^"]*)" gives (\S+) \(([a-z-]+)\)$/gm) ];
+          assert.equal(native.length, 7, explained.stdout);
           assert.deepEqual(native.map((m) => m[2]), shown);
           assert.deepEqual(native.map((m) => m[3]), Array(7).fill('well-formed'));
           assert.deepEqual(shown, [
