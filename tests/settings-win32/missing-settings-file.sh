@@ -47,7 +47,7 @@ fi
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 status=0
-output=$("$wine_run" "$scratch/player/vishost.exe" --seconds 1 --dismiss-dialogs \
+output=$("$wine_run" "$scratch/player/vishost.exe" --mute --seconds 1 --dismiss-dialogs \
     "$(windows_path "$scratch/library/vis_glowmote.dll")" 2>&1 | tr -d "\r") || status=$?
 printf '%s\n' "$output"
 

@@ -48,12 +48,12 @@ check_fountain() { # check_fountain NAME PNG
 }
 
 # 1. The fountain on the run's display.
-"$wine_run" vishost.exe --seconds 3 --screenshot "$work/fountain.png" --at 2 "$plugin" \
+"$wine_run" vishost.exe --mute --seconds 3 --screenshot "$work/fountain.png" --at 2 "$plugin" \
   >"$work/out.txt" 2>&1 || { echo "vishost failed: $(cat "$work/out.txt")"; fail=1; }
 check_fountain "default desktop" "$work/fountain.png"
 
 # 2. Without DirectDraw: the box during Init, Init returns 0, the control stays button face.
-WINEDLLOVERRIDES=ddraw=d "$wine_run" vishost.exe --seconds 2 --dismiss-dialogs \
+WINEDLLOVERRIDES=ddraw=d "$wine_run" vishost.exe --mute --seconds 2 --dismiss-dialogs \
   --screenshot "$work/empty.png" --at 1.5 "$plugin" >"$work/out.txt" 2>&1
 out=$(tr -d '\r' <"$work/out.txt")
 grep -q 'dialog: .*text="DDraw.dll not loaded\." icon=yes' <<<"$out" ||
@@ -95,7 +95,7 @@ run_on_depth() { # run_on_depth BITS
   "${run[@]}" "$dialog_test" --gtest_brief=1 \
     --gtest_filter='PlugDialog.DrawingSurfaceHasTheDesktopFormat:PlugDialog.PresentShows*:Steps/*' \
     >"$work/out.txt" 2>&1 || { echo "$bits-bit desktop: $(cat "$work/out.txt")"; fail=1; }
-  "${run[@]}" vishost.exe --seconds 3 --screenshot "$work/fountain$bits.png" --at 2 "$plugin" \
+  "${run[@]}" vishost.exe --mute --seconds 3 --screenshot "$work/fountain$bits.png" --at 2 "$plugin" \
     >"$work/out.txt" 2>&1 || { echo "vishost on $bits bits: $(cat "$work/out.txt")"; fail=1; }
   check_fountain "$bits-bit desktop" "$work/fountain$bits.png"
   stop_display
@@ -113,7 +113,7 @@ if [ ! -f "$wine_prefix/.glowmote-dpi120" ]; then
   WINEPREFIX=$wine_prefix wineserver -w
   touch "$wine_prefix/.glowmote-dpi120"
 fi
-WINEPREFIX=$wine_prefix WINEARCH=win32 WINEDEBUG=-all wine vishost.exe --seconds 3 --window-info \
+WINEPREFIX=$wine_prefix WINEARCH=win32 WINEDEBUG=-all wine vishost.exe --mute --seconds 3 --window-info \
   --screenshot "$work/fountain120.png" --at 2 "$plugin" >"$work/out.txt" 2>&1
 out=$(tr -d '\r' <"$work/out.txt")
 if [[ $out =~ client=([0-9]+)x([0-9]+) ]]; then
