@@ -78,19 +78,17 @@ bool ReadSettingsFile(const std::wstring& path, Settings& settings,
 
     SettingsReader reader(settings);
     uint8_t piece[ReadPieceSize];
-    DWORD readError = ERROR_SUCCESS;
-    const auto readPiece = [&](uint8_t* buffer, size_t capacity, size_t& count) {
+    const auto readPiece = [file](uint8_t* buffer, size_t capacity, size_t& count) {
         DWORD got = 0;
-        if (!ReadFile(file, buffer, static_cast<DWORD>(capacity), &got, nullptr)) {
-            readError = GetLastError();
-            return false;
-        }
+        const bool read = ReadFile(file, buffer, static_cast<DWORD>(capacity), &got, nullptr);
         count = got;
-        return true;
+        return read;
     };
+    // A failed read returns at once, so the platform's code is still the read's.
     if (!FeedSettingsFile(reader, piece, ReadPieceSize, readPiece, [](const uint8_t*, size_t) {})) {
+        const DWORD code = GetLastError();
         CloseHandle(file);
-        return Fail(failure, readError, path);
+        return Fail(failure, code, path);
     }
     reader.Finish();
     if (!CloseHandle(file)) {

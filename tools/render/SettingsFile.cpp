@@ -40,16 +40,17 @@ bool ReadWithPlatform(const std::string& path, SettingsReader& reader, SettingsR
         return false;
     }
     std::vector<uint8_t> buffer(ChunkSize);
-    const auto readPiece = [&](uint8_t* bytes, size_t capacity, size_t& count) {
+    const auto readPiece = [file](uint8_t* bytes, size_t capacity, size_t& count) {
         DWORD got = 0;
-        if (!ReadFile(file, bytes, static_cast<DWORD>(capacity), &got, nullptr)) {
-            errorCode = GetLastError();
-            return false;
-        }
+        const BOOL read = ReadFile(file, bytes, static_cast<DWORD>(capacity), &got, nullptr);
         count = got;
-        return true;
+        return read != FALSE;
     };
     bool ok = FeedSettingsFile(reader, buffer.data(), ChunkSize, readPiece, SeeRaw(raw));
+    if (!ok) {
+        // A failed read returns at once, so the platform's code is still the read's.
+        errorCode = GetLastError();
+    }
     if (!CloseHandle(file) && ok) {
         errorCode = GetLastError();
         ok = false;
