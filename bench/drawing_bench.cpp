@@ -2,7 +2,7 @@
 // level, and beside them the bound, the same rectangles through the kernel alone on blocks
 // sampled beforehand. Compare the rows of one frame and format: the ratio of their times is the
 // speed-up, or what the draw costs around its kernel.
-#include "tools/blendbench/BlendFrames.h"
+#include "bench/BlendFrames.h"
 
 #include "drawing/BlendRect.h"
 
@@ -75,15 +75,8 @@ void KernelAlone(benchmark::State& state, const BlendFrame& frame, PixelFormat f
 }
 
 void Register() {
-    const std::pair<const char*, PixelFormat> formats[] = {{"xrgb8888", PixelFormat::Xrgb8888},
-                                                           {"rgb888", PixelFormat::Rgb888},
-                                                           {"rgb565", PixelFormat::Rgb565},
-                                                           {"rgb555", PixelFormat::Rgb555}};
-    const std::pair<const char*, BlendKernelLevel> levels[] = {
-        {"reference", BlendKernelLevel::Reference},
-        {"plain", BlendKernelLevel::Plain},
-        {"sse2", BlendKernelLevel::Sse2},
-        {"avx2", BlendKernelLevel::Avx2}};
+    const auto& formats = BlendFormats;
+    const auto& levels = BlendLevels;
     const std::pair<const char*, const BlendFrame& (*)()> frames[] = {
         {"realistic", RealisticFrame}, {"small", SmallSpriteFrame}, {"worst", WorstFrame}};
     for (const auto& [frameName, frame] : frames) {

@@ -1,5 +1,7 @@
 #pragma once
 
+// AdditivePass: one pattern of the sprite sheet into a rectangle with a strength.
+
 #include "drawing/TRect.h"
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The blend's kernels in plain C++, for every destination format: the fallback and the arm64 path.
+
 #include "drawing/BlendKernels.h"
 
 namespace blend_kernels {

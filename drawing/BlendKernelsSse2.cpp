@@ -1,3 +1,5 @@
+// The blend's kernels with SSE2 (WebAssembly SIMD in the web tree), four pixels at a time.
+
 #include "drawing/BlendKernels.h"
 
 #include "processor/ProcessorFeatures.h"

@@ -1,3 +1,5 @@
+// BlendRect: the clipped additive blend of one rectangle, handed to the kernel level in use.
+
 #include "drawing/BlendRect.h"
 
 #include "drawing/BlendSampling.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// BlendRect, the additive blend of one rectangle, and the choice of its kernel level.
+
 #include "drawing/SurfaceView.h"
 #include "drawing/TRect.h"
 

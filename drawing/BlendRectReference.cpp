@@ -1,3 +1,5 @@
+// The plainly written reference blend that every kernel level must match bit for bit.
+
 #include "drawing/BlendRect.h"
 
 #include <algorithm>

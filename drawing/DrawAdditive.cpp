@@ -1,3 +1,5 @@
+// DrawAdditive: the blend chosen for a destination and the locking of both surfaces around it.
+
 #include "drawing/DrawAdditive.h"
 
 #include "drawing/BlendSampling.h"

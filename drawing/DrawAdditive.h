@@ -1,5 +1,7 @@
 #pragma once
 
+// DrawAdditive: one pattern drawn additively from a source surface into a destination.
+
 #include "drawing/AdditivePass.h"
 #include "drawing/BlendRect.h"
 #include "drawing/LockableSurface.h"

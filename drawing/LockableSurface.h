@@ -1,5 +1,7 @@
 #pragma once
 
+// LockableSurface: a surface whose pixels can be locked for direct access.
+
 #include "drawing/SurfaceView.h"
 
 #include <cstdint>

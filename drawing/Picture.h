@@ -1,5 +1,7 @@
 #pragma once
 
+// Picture: a 24-bit picture in memory.
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>

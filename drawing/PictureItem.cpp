@@ -1,3 +1,5 @@
+// TPictureCollectionItem: a picture cut into patterns on surfaces of the drawing surface's format.
+
 #include "drawing/PictureItem.h"
 
 #include "drawing/DrawAdditive.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// TPictureCollectionItem: the sprite sheet's picture, its patterns and their surfaces.
+
 #include "drawing/AdditivePass.h"
 #include "drawing/LockableSurface.h"
 #include "drawing/Picture.h"

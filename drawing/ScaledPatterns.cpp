@@ -1,3 +1,5 @@
+// ScaledPatterns: patterns sampled at the sizes they are drawn at, as the kernels read them.
+
 #include "drawing/ScaledPatterns.h"
 
 #include "drawing/BlendSampling.h"

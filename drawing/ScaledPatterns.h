@@ -1,5 +1,7 @@
 #pragma once
 
+// ScaledPatterns: patterns sampled at the sizes they are drawn at, as the kernels read them.
+
 #include "drawing/SurfaceView.h"
 #include "drawing/TRect.h"
 

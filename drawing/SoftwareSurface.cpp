@@ -1,3 +1,5 @@
+// SoftwareSurface: a drawing surface in memory, in any of the pixel formats.
+
 #include "drawing/SoftwareSurface.h"
 
 #include <algorithm>

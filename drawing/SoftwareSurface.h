@@ -1,5 +1,7 @@
 #pragma once
 
+// SoftwareSurface and PixelFormat: a drawing surface in memory.
+
 #include "drawing/LockableSurface.h"
 #include "drawing/SurfaceView.h"
 

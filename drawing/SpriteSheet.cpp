@@ -1,3 +1,5 @@
+// The sprite sheet: the particle patterns' pixels, drawn from their shapes and colour rule.
+
 #include "drawing/SpriteSheet.h"
 
 #include <algorithm>

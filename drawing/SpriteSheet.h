@@ -1,5 +1,7 @@
 #pragma once
 
+// The sprite sheet: the particle patterns' shapes, colours and picture.
+
 #include "drawing/Picture.h"
 
 #include <cstdint>

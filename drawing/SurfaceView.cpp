@@ -1,3 +1,5 @@
+// SurfaceView: channel formats from masks, and reading and writing single pixels of any size.
+
 #include "drawing/SurfaceView.h"
 
 #include <bit>

@@ -1,5 +1,7 @@
 #pragma once
 
+// SurfaceView and ChannelFormat: what the kernels know of a surface's pixels.
+
 #include <cstdint>
 
 // One colour channel of a direct-colour pixel, described by its mask.

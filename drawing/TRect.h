@@ -1,5 +1,7 @@
 #pragma once
 
+// TRect: a rectangle in surface pixels.
+
 #include <cstdint>
 
 // A rectangle in surface pixels; Right and Bottom are exclusive.

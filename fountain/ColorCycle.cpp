@@ -1,3 +1,5 @@
+// The launch colour's cycle: picking colours and gliding from the current one to the target.
+
 #include "fountain/ColorCycle.h"
 
 #include "fountain/Round.h"

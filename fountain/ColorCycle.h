@@ -1,5 +1,7 @@
 #pragma once
 
+// The launch colour's cycle: the first colours, the target and the glide toward it.
+
 #include "fountain/FountainState.h"
 #include "fountain/Random.h"
 #include "fountain/Settings.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// FountainCanvas: what the frame step draws through.
+
 #include "drawing/AdditivePass.h"
 #include "drawing/TRect.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// FountainState, TParticle and TColor: the fountain's whole state and its constants.
+
 #include <cstdint>
 
 inline constexpr int32_t ParticleCount = 8000;

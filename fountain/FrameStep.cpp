@@ -1,3 +1,5 @@
+// The frame step: the clock, the level, the drift's sway, the pool's walk and the drawing.
+
 #include "fountain/FrameStep.h"
 
 #include "fountain/ColorCycle.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The frame step: StartFountain and one animation frame.
+
 #include "fountain/FountainCanvas.h"
 #include "fountain/FountainState.h"
 #include "fountain/Random.h"

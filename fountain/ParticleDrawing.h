@@ -1,5 +1,7 @@
 #pragma once
 
+// Particle drawing: a particle's destination rectangle and its additive passes.
+
 #include "drawing/TRect.h"
 #include "fountain/FountainCanvas.h"
 #include "fountain/FountainState.h"

@@ -1,3 +1,5 @@
+// The particle pool: launching and moving particles, and the choice of the walk's level.
+
 #include "fountain/ParticlePool.h"
 
 #include "fountain/ParticleWalk.h"

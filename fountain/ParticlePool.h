@@ -1,5 +1,7 @@
 #pragma once
 
+// The particle pool: launching and moving particles, and the walk's level.
+
 #include "fountain/FountainCanvas.h"
 #include "fountain/FountainState.h"
 #include "fountain/Random.h"

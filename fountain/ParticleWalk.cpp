@@ -1,3 +1,5 @@
+// The pool walk, one particle at a time: the plain C++ and the SSE2 levels.
+
 #include "fountain/ParticleWalk.h"
 
 namespace particle_walk {

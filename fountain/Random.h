@@ -1,5 +1,7 @@
 #pragma once
 
+// RandomGenerator: the fountain's one random generator.
+
 #include <cstdint>
 
 // The fountain's one generator, fixed for the project so that a seed reproduces a run on every

@@ -1,5 +1,7 @@
 #pragma once
 
+// Rounding of doubles to whole numbers, ties to even, and saturation to 32 bits.
+
 #include <cstdint>
 
 // Added to and subtracted from a double below 2^51 in magnitude, this leaves it rounded to a whole

@@ -1,5 +1,7 @@
 #pragma once
 
+// Settings: the seven tuning values of glowmote.txt.
+
 #include <cstdint>
 
 // The seven tuning values, in the order of the lines of glowmote.txt. Drift and DriftRate are also

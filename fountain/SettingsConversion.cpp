@@ -1,3 +1,5 @@
+// The value conversions of settings lines: reals and integers as the plug-in reads them.
+
 #include "fountain/SettingsConversion.h"
 
 #include <charconv>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The value conversions of settings lines: ValueForm, RealConversion, IntegerConversion.
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

@@ -1,3 +1,5 @@
+// The message for the user when the settings file cannot be read, by the platform's code.
+
 #include "fountain/SettingsFailure.h"
 
 std::string SettingsFailureMessage(uint32_t errorCode) {

@@ -1,5 +1,7 @@
 #pragma once
 
+// SettingsFailureMessage: the user's message for a settings file that cannot be read.
+
 #include <cstdint>
 #include <string>
 

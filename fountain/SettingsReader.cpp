@@ -1,3 +1,5 @@
+// SettingsReader: the parser of glowmote.txt, fed its bytes in pieces of any size.
+
 #include "fountain/SettingsReader.h"
 
 #include <cstring>

@@ -1,5 +1,7 @@
 #pragma once
 
+// SettingsReader: the parser of glowmote.txt, and each line's account for the explainer.
+
 #include "fountain/Settings.h"
 #include "fountain/SettingsConversion.h"
 

@@ -1,3 +1,5 @@
+// The host program's name, from its executable's path, as the plug-in's boxes show it.
+
 #include "plugin/HostName.h"
 
 #include <windows.h>

@@ -1,5 +1,7 @@
 #pragma once
 
+// HostProgramName: the host program's name as the plug-in's boxes show it.
+
 #include <string>
 #include <string_view>
 

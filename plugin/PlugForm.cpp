@@ -1,3 +1,5 @@
+// TPlugDialog, the fountain window (the form PlugForm): its class, its size and its drawing.
+
 #include "plugin/PlugForm.h"
 
 #include "drawing/SpriteSheet.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// TPlugDialog, the fountain window, and the rules of its size from the system's font.
+
 #include "drawing/win32/DXDraw.h"
 #include "drawing/win32/DXImageList.h"
 #include "fountain/FountainCanvas.h"

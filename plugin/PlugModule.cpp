@@ -1,3 +1,5 @@
+// The DLL's export winampVisGetHeader, its header and module records, and DllMain.
+
 #include "plugin/PlugModule.h"
 
 #include "plugin/PlugForm.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The DLL's export winampVisGetHeader and the module lookup getModule.
+
 #include "plugin/VisRecords.h"
 
 // The library's only export.

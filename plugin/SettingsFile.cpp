@@ -1,7 +1,9 @@
+// The plug-in's settings file: finding glowmote.txt beside the host's executable and reading it.
+
 #include "plugin/SettingsFile.h"
 
 #include "fountain/SettingsFailure.h"
-#include "fountain/SettingsReader.h"
+#include "fountain/SettingsFile.h"
 
 #include <windows.h>
 
@@ -76,19 +78,19 @@ bool ReadSettingsFile(const std::wstring& path, Settings& settings,
 
     SettingsReader reader(settings);
     uint8_t piece[ReadPieceSize];
-    while (!reader.Complete()) {
-        DWORD count = 0;
-        if (!ReadFile(file, piece, ReadPieceSize, &count, nullptr)) {
-            const DWORD code = GetLastError();
-            CloseHandle(file);
-            return Fail(failure, code, path);
-        }
-        if (count == 0) {
-            reader.Finish();
-            break;
-        }
-        reader.Feed(piece, count);
+    const auto readPiece = [file](uint8_t* buffer, size_t capacity, size_t& count) {
+        DWORD got = 0;
+        const bool read = ReadFile(file, buffer, static_cast<DWORD>(capacity), &got, nullptr);
+        count = got;
+        return read;
+    };
+    // A failed read returns at once, so the platform's code is still the read's.
+    if (!FeedSettingsFile(reader, piece, ReadPieceSize, readPiece, [](const uint8_t*, size_t) {})) {
+        const DWORD code = GetLastError();
+        CloseHandle(file);
+        return Fail(failure, code, path);
     }
+    reader.Finish();
     if (!CloseHandle(file)) {
         return Fail(failure, GetLastError(), path);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+// The plug-in's settings file: its path beside the host's executable, reading it, failures.
+
 #include "fountain/Settings.h"
 
 #include <cstdint>

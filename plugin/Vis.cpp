@@ -1,3 +1,5 @@
+// The module's callbacks Config, Init, Render and Quit, and the state they share.
+
 #include "plugin/Vis.h"
 
 #include "fountain/FountainState.h"

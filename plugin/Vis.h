@@ -1,5 +1,7 @@
 #pragma once
 
+// The callbacks of module 0: Config, Init, Render and Quit.
+
 #include "plugin/PlugModule.h"
 
 // The four callbacks of module 0. None of them lets an exception out into the host.

@@ -1,5 +1,7 @@
 #pragma once
 
+// winampVisHeader and winampVisModule: the records host and plug-in share.
+
 #include <windows.h>
 
 // The records through which the host finds and drives the visualization. Their layout is shared

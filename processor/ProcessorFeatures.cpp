@@ -1,3 +1,5 @@
+// The processor's SIMD level and the one chosen for the fast paths (GLOWMOTE_SIMD).
+
 #include "processor/ProcessorFeatures.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #pragma once
 
+// SimdLevel: the fast paths a build has, the processor's level and the one chosen.
+
 #include <cstdint>
 
 // Which fast paths a build contains, fixed at compile time: the SSE2 ones wherever the compiler

@@ -1,3 +1,5 @@
+// glowmote-studio's session: the live fountain, the music, still runs and the explainer.
+
 #include "web/StudioSession.h"
 
 #include "drawing/SpriteSheet.h"

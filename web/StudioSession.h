@@ -1,5 +1,7 @@
 #pragma once
 
+// glowmote-studio's session: the live fountain, the music, still runs and the explainer.
+
 #include "fountain/FountainState.h"
 #include "fountain/Random.h"
 #include "fountain/Settings.h"

@@ -1,4 +1,7 @@
+// The drawing control TDXDraw: its window, and its drawing objects over DirectDraw 7.
+
 #include "drawing/win32/DXDraw.h"
+#include "drawing/win32/DirectDrawObjects.h"
 
 #include <algorithm>
 
@@ -34,7 +37,59 @@ DDSURFACEDESC2 OffscreenDesc(int32_t width, int32_t height, DWORD caps) {
     return desc;
 }
 
+class CriticalSectionLock : public DrawingControlLock {
+  public:
+    CriticalSectionLock() { InitializeCriticalSection(&section_); }
+    ~CriticalSectionLock() override { DeleteCriticalSection(&section_); }
+    void Acquire() override { EnterCriticalSection(&section_); }
+    void Release() override { LeaveCriticalSection(&section_); }
+
+  private:
+    CRITICAL_SECTION section_;
+};
+
 } // namespace
+
+class TDXDraw::Device : public DrawingDevice, public PatternSurfaceHost {
+  public:
+    explicit Device(TDXDraw& control) : control_(control) {}
+    void CreateObjects(int32_t width, int32_t height) override;
+    void ReleaseObjects() override;
+    bool AnySurfaceLost() override;
+    bool SurfacesSound() override;
+    bool RestoreSurfaces() override;
+    void RefillRestoredSurfaces() override;
+    void PresentSurface(bool waitForVerticalBlank) override;
+    void ClearSurface() override;
+    void EndPixelAccess() override { hold_.End(); }
+    void BeginPixelAccess() { hold_.Begin(); }
+
+    bool DrawingObjectsExist() const override;
+    std::unique_ptr<LockableSurface> CreatePatternSurface(int32_t width, int32_t height,
+                                                          bool systemMemory) override;
+
+    TDirectDrawSurface* Surface() const { return surface_.get(); }
+    void BindClipper(HWND window);
+
+  private:
+    void ReadSystemPalette(PALETTEENTRY (&entries)[256]);
+
+    TDXDraw& control_;
+    std::unique_ptr<TDirectDraw> directDraw_;
+    std::unique_ptr<TDirectDrawSurface> screen_;
+    std::unique_ptr<TDirectDrawClipper> clipper_;
+    std::unique_ptr<TDirectDrawPalette> palette_;
+    std::unique_ptr<TDirectDrawSurface> surface_;
+    PixelAccessHold hold_;
+};
+
+struct TDXDraw::Parts {
+    explicit Parts(TDXDraw& control) : device(control), core(device, lock) {}
+
+    CriticalSectionLock lock;
+    Device device;
+    DrawingControlCore core;
+};
 
 HINSTANCE CodeModuleInstance() {
     HMODULE module = nullptr;
@@ -66,10 +121,10 @@ std::unique_ptr<TDXDraw> TDXDraw::Create(HWND form, const RECT& bounds) {
     return control;
 }
 
-TDXDraw::TDXDraw(HWND form) : form_(form), device_(*this), core_(device_, lock_) {}
+TDXDraw::TDXDraw(HWND form) : form_(form), parts_(std::make_unique<Parts>(*this)) {}
 
 TDXDraw::~TDXDraw() {
-    core_.Finalize();
+    parts_->core.Finalize();
     if (window_ != nullptr) {
         SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
         DestroyWindow(window_);
@@ -78,11 +133,58 @@ TDXDraw::~TDXDraw() {
     // this body.
 }
 
+void TDXDraw::Present() {
+    parts_->core.Present(true);
+}
+
+void TDXDraw::Clear() {
+    parts_->core.Clear();
+}
+
+std::optional<std::string> TDXDraw::Restore() {
+    return parts_->core.Restore();
+}
+
+void TDXDraw::Finalize() {
+    parts_->core.Finalize();
+}
+
+bool TDXDraw::InitializeAttempted() const {
+    return parts_->core.InitializeAttempted();
+}
+
+bool TDXDraw::DrawingObjectsExist() const {
+    return parts_->core.ObjectsExist();
+}
+
+void TDXDraw::SetEvents(DrawingControlEvents* events) {
+    parts_->core.SetEvents(events);
+}
+
+void TDXDraw::DrawWithSurface(void (*draw)(void*, TDirectDrawSurface&), void* context) {
+    parts_->core.WithDrawingObjects([&] {
+        parts_->device.BeginPixelAccess();
+        draw(context, *parts_->device.Surface());
+    });
+}
+
+PatternSurfaceHost& TDXDraw::PatternHost() {
+    return parts_->device;
+}
+
+TDirectDrawSurface* TDXDraw::Surface() {
+    return parts_->device.Surface();
+}
+
+DrawingControlLock& TDXDraw::Lock() {
+    return parts_->lock;
+}
+
 std::optional<std::string> TDXDraw::Initialize() {
     // AutoSize: the drawing surface takes the control's size.
     RECT client = {};
     GetClientRect(window_, &client);
-    return core_.Initialize(client.right - client.left, client.bottom - client.top);
+    return parts_->core.Initialize(client.right - client.left, client.bottom - client.top);
 }
 
 LRESULT CALLBACK TDXDraw::WindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
@@ -113,9 +215,9 @@ LRESULT CALLBACK TDXDraw::WindowProc(HWND window, UINT message, WPARAM w, LPARAM
 LRESULT TDXDraw::HandleMessage(UINT message, WPARAM w, LPARAM l) {
     switch (message) {
     case WM_CREATE: {
-        DrawingControlCore::Hold hold(lock_);
-        if (core_.ObjectsExist()) {
-            device_.BindClipper(window_);
+        DrawingControlCore::Hold hold(parts_->lock);
+        if (parts_->core.ObjectsExist()) {
+            parts_->device.BindClipper(window_);
         }
         return 0;
     }
@@ -129,13 +231,13 @@ LRESULT TDXDraw::HandleMessage(UINT message, WPARAM w, LPARAM l) {
         PAINTSTRUCT paint;
         BeginPaint(window_, &paint);
         // Repaints never wait for the vertical blank.
-        core_.Present(false);
+        parts_->core.Present(false);
         EndPaint(window_, &paint);
         return 0;
     }
     case WM_QUERYNEWPALETTE:
         // A failed rebuild of the patterns leaves the sheet empty; there is no one to tell.
-        core_.Restore();
+        parts_->core.Restore();
         return 1;
     default:
         return DefWindowProcW(window_, message, w, l);

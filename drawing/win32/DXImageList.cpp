@@ -1,4 +1,7 @@
+// The image list TDXImageList: the sprite sheet's items on the drawing control's surfaces.
+
 #include "drawing/win32/DXImageList.h"
+#include "drawing/win32/DirectDrawObjects.h"
 
 TDXImageList::TDXImageList(TDXDraw& dxDraw) : dxDraw_(&dxDraw) {
     dxDraw.SetEvents(this);

@@ -4,10 +4,10 @@
 // the control's DirectDraw object and are rebuilt whenever the control restores its surfaces.
 
 #include "drawing/AdditivePass.h"
+#include "drawing/DrawingControlCore.h"
 #include "drawing/PictureItem.h"
 #include "drawing/TRect.h"
 #include "drawing/win32/DXDraw.h"
-#include "drawing/win32/DrawingControlCore.h"
 
 #include <cstdint>
 #include <memory>

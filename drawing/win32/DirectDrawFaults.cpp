@@ -1,3 +1,5 @@
+// The DirectDraw fault seam: the hook that tests set to count calls and make them fail.
+
 #include "drawing/win32/DirectDrawFaults.h"
 
 #include <ddraw.h>

@@ -1,6 +1,8 @@
+// The DirectDraw 7 wrappers: the object, surfaces, clipper and palette, loaded at run time.
+
 #include "drawing/win32/DirectDrawObjects.h"
 
-#include "drawing/win32/DrawingControlCore.h"
+#include "drawing/DrawingControlCore.h"
 
 #include <algorithm>
 

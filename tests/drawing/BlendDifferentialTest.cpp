@@ -1,3 +1,5 @@
+// Every blend kernel level against the reference on random and extreme rectangles.
+
 #include "TestSurfaces.h"
 
 #include "drawing/BlendRect.h"

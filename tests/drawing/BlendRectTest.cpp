@@ -1,3 +1,5 @@
+// BlendRect's results per format: scaling, saturation, truncation and clipping.
+
 #include "TestSurfaces.h"
 
 #include "drawing/BlendRect.h"

@@ -1,3 +1,5 @@
+// Channel formats from masks, and pixel reads and writes of each size.
+
 #include "drawing/SurfaceView.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// DrawAdditive's locking order, its colour key and its choice of blend.
+
 #include "drawing/DrawAdditive.h"
 #include "drawing/SoftwareSurface.h"
 

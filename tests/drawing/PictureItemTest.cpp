@@ -1,3 +1,5 @@
+// The picture item's patterns: their layout, life cycle and refused surfaces.
+
 #include "drawing/BlendRect.h"
 #include "drawing/PictureItem.h"
 #include "drawing/SoftwareSurface.h"

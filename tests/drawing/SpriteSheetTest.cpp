@@ -1,3 +1,5 @@
+// The sprite sheet's pixels: named pixels, the colour rule and the shapes' outlines.
+
 #include "drawing/SpriteSheet.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Test surfaces with guard bytes, and the kernel levels' names for test parameters.
+
 #include "drawing/BlendRect.h"
 #include "drawing/SurfaceView.h"
 

@@ -1,3 +1,5 @@
+// The colour cycle: first colours, repicking the target and the approach.
+
 #include "fountain/ColorCycle.h"
 
 #include <gtest/gtest.h>

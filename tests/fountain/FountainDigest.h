@@ -1,5 +1,7 @@
 #pragma once
 
+// The digest of a fountain run, over its state and what it draws.
+
 #include "drawing/TRect.h"
 #include "fountain/FountainCanvas.h"
 #include "fountain/FountainState.h"

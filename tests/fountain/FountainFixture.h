@@ -1,5 +1,7 @@
 #pragma once
 
+// FountainFixture: a zeroed fountain driven frame by frame.
+
 #include "fountain/FountainState.h"
 #include "fountain/FrameStep.h"
 #include "fountain/Random.h"

@@ -1,3 +1,5 @@
+// The frame step: start, frame time, drift, level and what a frame draws.
+
 #include "tests/fountain/FountainDigest.h"
 #include "tests/fountain/FountainFixture.h"
 

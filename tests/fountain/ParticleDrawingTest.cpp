@@ -1,3 +1,5 @@
+// Particle drawing: destination rectangles and the passes a particle makes.
+
 #include "fountain/ParticleDrawing.h"
 #include "tests/fountain/RecordingCanvas.h"
 

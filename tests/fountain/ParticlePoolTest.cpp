@@ -1,3 +1,5 @@
+// The particle pool: launches, moves, edges and the pool's limits.
+
 #include "fountain/ParticlePool.h"
 #include "tests/fountain/FountainFixture.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// RecordingCanvas: a canvas that records what the frame step draws.
+
 #include "drawing/TRect.h"
 #include "fountain/FountainCanvas.h"
 

@@ -1,3 +1,5 @@
+// Rounding: ties to even, saturation, and agreement with the library.
+
 #include "fountain/Round.h"
 
 #include <gtest/gtest.h>

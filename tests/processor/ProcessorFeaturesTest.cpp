@@ -1,3 +1,5 @@
+// The SIMD level setting: it lowers the level, never raises it, and ignores the unknown.
+
 #include "processor/ProcessorFeatures.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,8 @@
 #include "tests/reliability/GrowthTrend.h"
 #include "tests/reliability/ProcessResources.h"
 #include "tests/support/ExeDirectory.h"
-#include "tools/vishost/HostLoop.h"
+#include "tools/hostkit/HostLoop.h"
+#include "tools/hostkit/PluginLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -33,15 +34,11 @@ std::wstring LibraryPath() {
     return ExeDirectory() + L"Plugins\\vis_glowmote.dll";
 }
 
-using GetHeader = winampVisHeader*(__cdecl*)();
-
 // One load of the library: the calls a careless host makes before Init, a short run, and the calls
 // it makes after Quit.
 void RunOnce(HMODULE library) {
-    auto getHeader = reinterpret_cast<GetHeader>(
-        reinterpret_cast<void*>(GetProcAddress(library, "winampVisGetHeader")));
-    ASSERT_NE(getHeader, nullptr);
-    winampVisHeader* header = getHeader();
+    winampVisHeader* header = VisHeaderOf(library);
+    ASSERT_NE(header, nullptr);
     for (int which : {INT_MIN, -65536, -2, -1, 1, 2, 3, 255, 256, 65536, INT_MAX}) {
         ASSERT_EQ(header->getModule(which), nullptr) << which;
     }

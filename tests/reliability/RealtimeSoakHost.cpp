@@ -14,8 +14,9 @@
 #include "tests/reliability/ProcessResources.h"
 #include "tests/support/ExeDirectory.h"
 #include "tools/common/Audio.h"
-#include "tools/vishost/DialogWatchdog.h"
-#include "tools/vishost/HostLoop.h"
+#include "tools/hostkit/DialogWatchdog.h"
+#include "tools/hostkit/HostLoop.h"
+#include "tools/hostkit/PluginLibrary.h"
 
 #include <windows.h>
 
@@ -87,17 +88,13 @@ int wmain(int argc, wchar_t** argv) {
                              "[--warm-up S] [--fps F] [PLUGIN.dll]\n");
         return 2;
     }
-    HMODULE library = LoadLibraryW(options.Plugin.c_str());
-    auto getHeader = library == nullptr
-                         ? nullptr
-                         : reinterpret_cast<winampVisHeader* (*)()>(reinterpret_cast<void*>(
-                               GetProcAddress(library, "winampVisGetHeader")));
-    winampVisModule* module = getHeader != nullptr ? getHeader()->getModule(0) : nullptr;
-    if (module == nullptr) {
-        std::fprintf(stderr, "realtime_soak_host: cannot load the plug-in (error %lu)\n",
-                     GetLastError());
+    LoadedPlugin plugin;
+    std::string error;
+    if (!LoadPlugin(options.Plugin, plugin, error)) {
+        std::fprintf(stderr, "realtime_soak_host: %s\n", error.c_str());
         return 3;
     }
+    winampVisModule* module = plugin.Module;
     StartDialogWatchdog();
     const Audio tune = SynthesizeTune();
     module->sRate = tune.SampleRate;
@@ -150,7 +147,7 @@ int wmain(int argc, wchar_t** argv) {
     module->Quit(module);
     PumpMessages();
     StopDialogWatchdog();
-    FreeLibrary(library);
+    FreeLibrary(plugin.Library);
 
     if (intervals.size() < 2) {
         std::printf("realtime soak: %ld frames, too few intervals to compare\n", frames);

@@ -1,3 +1,5 @@
+// glowmote-render's inputs: options, frame timing, the settings file and audio.
+
 #include "tools/render/Explain.h"
 #include "tools/render/GifTiming.h"
 #include "tools/render/RenderAudio.h"

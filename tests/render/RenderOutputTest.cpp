@@ -1,3 +1,5 @@
+// glowmote-render's output: the same seed gives the same bytes, and the pictures drawn.
+
 #include "tools/render/FrameImage.h"
 #include "tools/render/RenderAudio.h"
 #include "tools/render/RenderOptions.h"

@@ -1,4 +1,7 @@
+// The plug-in's settings file under Wine: where it is looked for and how failures read.
+
 #include "plugin/SettingsFile.h"
+#include "tools/hostkit/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -20,15 +23,6 @@ std::wstring ModuleDirectory() {
     std::vector<wchar_t> buffer(32768);
     const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), buffer.size());
     return DirectoryPart(std::wstring_view(buffer.data(), length));
-}
-
-std::string Utf8(const std::wstring& text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size,
-                        nullptr, nullptr);
-    return result;
 }
 
 void MakeFolders(const std::wstring& path) {

@@ -1,24 +1,12 @@
 // A library that reads the settings as the plug-in does and writes what it got to a file:
 // "loaded" or "failed", the error code, the message, the path tried and the seven settings.
 #include "plugin/SettingsFile.h"
+#include "tools/hostkit/Utf8.h"
 
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
-
-namespace {
-
-std::string Utf8(const std::wstring& text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size,
-                        nullptr, nullptr);
-    return result;
-}
-
-} // namespace
 
 extern "C" __declspec(dllexport) int __cdecl ProbeLoadSettings(const wchar_t* resultPath) {
     // Values no test file holds, so that every setting left alone shows.

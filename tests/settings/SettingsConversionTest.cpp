@@ -1,3 +1,5 @@
+// The value conversions of settings lines, case by case.
+
 #include "fountain/SettingsConversion.h"
 #include "fountain/SettingsFailure.h"
 

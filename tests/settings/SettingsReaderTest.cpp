@@ -1,3 +1,5 @@
+// The settings parser on whole files: line ends, remarks, short and broken files.
+
 #include "fountain/SettingsReader.h"
 
 #include <gtest/gtest.h>

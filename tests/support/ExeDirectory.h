@@ -1,5 +1,7 @@
 #pragma once
 
+// ExeDirectory: the running test program's folder.
+
 #include <windows.h>
 
 #include <string>

@@ -1,3 +1,5 @@
+// The web tree's float reading and writing against the library's own.
+
 #include "web/compat/FloatCharconv.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// TPlugDialog on DirectDraw under Wine: the window, its drawing and its failures.
+
 #include "plugin/HostName.h"
 #include "plugin/PlugForm.h"
 #include "tests/window/WindowTestSupport.h"

@@ -5,7 +5,7 @@
 
 #include "drawing/win32/DirectDrawFaults.h"
 #include "drawing/win32/DirectDrawObjects.h"
-#include "tools/vishost/HostLoop.h"
+#include "tools/hostkit/HostLoop.h"
 
 #include <windows.h>
 

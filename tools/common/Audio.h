@@ -1,5 +1,7 @@
 #pragma once
 
+// Audio: the 16-bit PCM music, the built-in tune, WAV reading and the waveform handed over.
+
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -1,3 +1,5 @@
+// EncodePng: RGB pictures as PNG bytes, through stb.
+
 #include "tools/common/Png.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION

@@ -1,5 +1,7 @@
 #pragma once
 
+// EncodePng: an RGB picture as PNG bytes.
+
 #include <cstdint>
 #include <vector>
 

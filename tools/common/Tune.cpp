@@ -1,3 +1,5 @@
+// The built-in tune: beats and tones, synthesised.
+
 #include "tools/common/Audio.h"
 
 namespace {

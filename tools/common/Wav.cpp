@@ -1,3 +1,5 @@
+// ReadWavFile: WAV files of any PCM or float sample format, plain or extensible.
+
 #include "tools/common/Audio.h"
 
 #include <cmath>

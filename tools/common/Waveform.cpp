@@ -1,3 +1,5 @@
+// The waveform samples a player hands the plug-in, taken from the audio at a position.
+
 #include "tools/common/Audio.h"
 
 namespace {

@@ -1,3 +1,5 @@
+// DecodeAudioFile and DecodeAudioBytes: any audio FFmpeg's libraries read, from a file or memory.
+
 #include "tools/render/AudioDecoder.h"
 
 #include "tools/render/FfmpegSupport.h"

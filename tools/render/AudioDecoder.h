@@ -1,5 +1,7 @@
 #pragma once
 
+// DecodeAudioFile and DecodeAudioBytes: audio through FFmpeg's libraries.
+
 #include "tools/common/Audio.h"
 
 #include <cstddef>

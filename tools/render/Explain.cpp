@@ -1,3 +1,5 @@
+// The settings explainer: what each line of a settings file gives, and its warnings.
+
 #include "tools/render/Explain.h"
 
 #include "tools/render/TraceLine.h"

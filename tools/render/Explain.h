@@ -1,5 +1,7 @@
 #pragma once
 
+// The settings explainer: what each line of a settings file gives, and its warnings.
+
 #include "fountain/SettingsReader.h"
 
 #include <array>

@@ -1,3 +1,5 @@
+// A frame's surface as RGB bytes and as a PNG.
+
 #include "tools/render/FrameImage.h"
 
 #include "tools/common/Png.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// A frame's surface as RGB bytes and as a PNG.
+
 #include "drawing/SoftwareSurface.h"
 
 #include <cstddef>

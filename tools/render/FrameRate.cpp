@@ -1,3 +1,5 @@
+// Frame rates as whole numbers or fractions, and the tick of each frame.
+
 #include "tools/render/FrameRate.h"
 
 #include <charconv>

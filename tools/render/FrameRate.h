@@ -1,5 +1,7 @@
 #pragma once
 
+// FrameRate: frames per second as a fraction, and the tick of each frame.
+
 #include <cstdint>
 #include <string_view>
 

@@ -1,3 +1,5 @@
+// GifTiming: which frames a GIF shows and their delays, keeping real time.
+
 #include "tools/render/GifTiming.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #pragma once
 
+// GifTiming: which frames a GIF shows, and for how long.
+
 #include "tools/render/FrameRate.h"
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// GifWriter: frames into an animated GIF through giflib.
+
 #include "tools/render/GifWriter.h"
 
 #include <gif_lib.h>

@@ -1,5 +1,7 @@
 #pragma once
 
+// GifWriter: an animated GIF, written frame by frame.
+
 #include <cstdint>
 #include <cstdio>
 #include <string>

@@ -1,3 +1,5 @@
+// Progress: the renderer's progress line on the terminal.
+
 #include "tools/render/Progress.h"
 
 #include <string>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Progress: the renderer's progress line, and clock texts.
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>

@@ -1,3 +1,5 @@
+// The renderer's music: the tune or a file, the formats it reads and the level at a tick.
+
 #include "tools/render/RenderAudio.h"
 
 #ifdef GLOWMOTE_RENDER_FFMPEG

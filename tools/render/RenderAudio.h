@@ -1,5 +1,7 @@
 #pragma once
 
+// The renderer's music: the tune or a file, and the level at a tick.
+
 #include "tools/common/Audio.h"
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// glowmote-render's options: parsing, checking and the help text.
+
 #include "tools/render/RenderOptions.h"
 
 #include "tools/render/RenderAudio.h"

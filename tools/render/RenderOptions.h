@@ -1,5 +1,7 @@
 #pragma once
 
+// RenderOptions: glowmote-render's options, their parsing and the help text.
+
 #include "drawing/SoftwareSurface.h"
 #include "tools/render/FrameRate.h"
 

@@ -1,3 +1,5 @@
+// Renderer: the fountain's frames on a software surface, one at a time.
+
 #include "tools/render/Renderer.h"
 
 #include "fountain/FrameStep.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Renderer: the fountain's frames on a software surface, and what the trace tells of each.
+
 #include "fountain/FountainState.h"
 #include "fountain/Random.h"
 #include "fountain/Settings.h"

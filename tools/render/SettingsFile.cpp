@@ -1,4 +1,8 @@
+// The renderer's settings file: opening and reading it on Windows and on POSIX systems.
+
 #include "tools/render/SettingsFile.h"
+
+#include "fountain/SettingsFile.h"
 
 #include <vector>
 
@@ -15,6 +19,15 @@ namespace {
 
 constexpr size_t ChunkSize = 65536;
 
+// The explainer's copy of the lines' first bytes, when it asks for one.
+auto SeeRaw(SettingsRawLines* raw) {
+    return [raw](const uint8_t* bytes, size_t count) {
+        if (raw != nullptr) {
+            raw->Feed(bytes, count);
+        }
+    };
+}
+
 #ifdef _WIN32
 
 // The plug-in's calls: read-only, an existing file, reading shared, writing not.
@@ -27,21 +40,16 @@ bool ReadWithPlatform(const std::string& path, SettingsReader& reader, SettingsR
         return false;
     }
     std::vector<uint8_t> buffer(ChunkSize);
-    DWORD got = 0;
-    bool ok = true;
-    while (!reader.Complete()) {
-        if (!ReadFile(file, buffer.data(), ChunkSize, &got, nullptr)) {
-            errorCode = GetLastError();
-            ok = false;
-            break;
-        }
-        if (got == 0) {
-            break;
-        }
-        reader.Feed(buffer.data(), got);
-        if (raw != nullptr) {
-            raw->Feed(buffer.data(), got);
-        }
+    const auto readPiece = [file](uint8_t* bytes, size_t capacity, size_t& count) {
+        DWORD got = 0;
+        const BOOL read = ReadFile(file, bytes, static_cast<DWORD>(capacity), &got, nullptr);
+        count = got;
+        return read != FALSE;
+    };
+    bool ok = FeedSettingsFile(reader, buffer.data(), ChunkSize, readPiece, SeeRaw(raw));
+    if (!ok) {
+        // A failed read returns at once, so the platform's code is still the read's.
+        errorCode = GetLastError();
     }
     if (!CloseHandle(file) && ok) {
         errorCode = GetLastError();
@@ -94,25 +102,20 @@ bool ReadWithPlatform(const std::string& path, SettingsReader& reader, SettingsR
         return false;
     }
     std::vector<uint8_t> buffer(ChunkSize);
-    bool ok = true;
-    while (!reader.Complete()) {
-        const ssize_t got = read(file, buffer.data(), ChunkSize);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
+    const auto readPiece = [&](uint8_t* bytes, size_t capacity, size_t& count) {
+        for (;;) {
+            const ssize_t got = read(file, bytes, capacity);
+            if (got >= 0) {
+                count = static_cast<size_t>(got);
+                return true;
             }
-            errorCode = WindowsErrorCode(errno, path);
-            ok = false;
-            break;
+            if (errno != EINTR) {
+                errorCode = WindowsErrorCode(errno, path);
+                return false;
+            }
         }
-        if (got == 0) {
-            break;
-        }
-        reader.Feed(buffer.data(), static_cast<size_t>(got));
-        if (raw != nullptr) {
-            raw->Feed(buffer.data(), static_cast<size_t>(got));
-        }
-    }
+    };
+    bool ok = FeedSettingsFile(reader, buffer.data(), ChunkSize, readPiece, SeeRaw(raw));
     if (close(file) != 0 && ok) {
         errorCode = WindowsErrorCode(errno, path);
         ok = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+// The renderer's settings file reader.
+
 #include "fountain/Settings.h"
 #include "fountain/SettingsReader.h"
 #include "tools/render/Explain.h"

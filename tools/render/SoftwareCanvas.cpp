@@ -1,3 +1,5 @@
+// SoftwareCanvas: the fountain's canvas over a software surface and the sprite sheet.
+
 #include "tools/render/SoftwareCanvas.h"
 
 #include <cstring>

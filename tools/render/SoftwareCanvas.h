@@ -1,5 +1,7 @@
 #pragma once
 
+// SoftwareCanvas: the fountain's canvas over a software surface, and its palette.
+
 #include "drawing/PictureItem.h"
 #include "drawing/SoftwareSurface.h"
 #include "fountain/FountainCanvas.h"

@@ -1,3 +1,5 @@
+// The trace line: one frame's state as one line of JSON.
+
 #include "tools/render/TraceLine.h"
 
 #include <charconv>

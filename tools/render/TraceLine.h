@@ -1,5 +1,7 @@
 #pragma once
 
+// The trace line: one frame's state as one line of JSON.
+
 #include "tools/render/Renderer.h"
 
 #include <string>

@@ -1,3 +1,5 @@
+// VideoWriter: frames and sound into a video file through FFmpeg's libraries.
+
 #include "tools/render/VideoWriter.h"
 
 #include "tools/render/RenderOptions.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// VideoWriter: the run as a video file with its sound.
+
 #include "tools/common/Audio.h"
 #include "tools/render/FrameRate.h"
 

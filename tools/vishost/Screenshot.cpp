@@ -1,3 +1,5 @@
+// SaveWindowScreenshot: a window's picture as a PNG file.
+
 #include "tools/vishost/Screenshot.h"
 
 #include "tools/common/Png.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// SaveWindowScreenshot: a window's picture as a PNG file.
+
 #include <windows.h>
 
 #include <string>

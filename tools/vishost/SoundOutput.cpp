@@ -1,3 +1,5 @@
+// SoundOutput: the music played through waveOut, and the position heard.
+
 #include "tools/vishost/SoundOutput.h"
 
 SoundOutput::~SoundOutput() {

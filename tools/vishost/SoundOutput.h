@@ -1,5 +1,7 @@
 #pragma once
 
+// SoundOutput: the music through the default audio device.
+
 #include "tools/common/Audio.h"
 
 #include <windows.h>

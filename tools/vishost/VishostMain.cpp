@@ -5,11 +5,13 @@
 
 #include "plugin/VisRecords.h"
 #include "tools/common/Audio.h"
-#include "tools/vishost/DialogWatchdog.h"
-#include "tools/vishost/HostLoop.h"
+#include "tools/hostkit/DialogWatchdog.h"
+#include "tools/hostkit/HostLoop.h"
+#include "tools/hostkit/HostWindow.h"
+#include "tools/hostkit/PluginLibrary.h"
+#include "tools/hostkit/Utf8.h"
 #include "tools/vishost/Screenshot.h"
 #include "tools/vishost/SoundOutput.h"
-#include "tools/vishost/Text.h"
 
 #include <windows.h>
 
@@ -183,21 +185,6 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options, std::string& error
     return true;
 }
 
-LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
-    return DefWindowProcW(window, message, w, l);
-}
-
-// The player's own main window, which a player hands the plug-in as hwndParent. Never shown.
-HWND CreateHostWindow() {
-    WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = HostWindowProc;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = L"vishost";
-    RegisterClassW(&windowClass);
-    return CreateWindowExW(0, L"vishost", L"vishost", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
-                           nullptr, windowClass.hInstance, nullptr);
-}
-
 struct FindContext {
     HWND Host;
     HWND Found;
@@ -355,27 +342,12 @@ int wmain(int argc, wchar_t** argv) {
         }
     }
 
-    HMODULE library = LoadLibraryW(options.Plugin.c_str());
-    if (library == nullptr) {
-        return Fail(ExitPlugin, "cannot load " + Utf8(options.Plugin) + " (error " +
-                                    std::to_string(GetLastError()) + ")");
+    LoadedPlugin plugin;
+    if (!LoadPlugin(options.Plugin, plugin, error)) {
+        return Fail(ExitPlugin, error);
     }
-    using GetHeader = winampVisHeader*(__cdecl*)();
-    auto getHeader = reinterpret_cast<GetHeader>(
-        reinterpret_cast<void*>(GetProcAddress(library, "winampVisGetHeader")));
-    if (getHeader == nullptr) {
-        FreeLibrary(library);
-        return Fail(ExitPlugin, Utf8(options.Plugin) + " has no winampVisGetHeader");
-    }
-    winampVisHeader* header = getHeader();
-    winampVisModule* module =
-        header != nullptr && header->getModule ? header->getModule(0) : nullptr;
-    if (header == nullptr || module == nullptr) {
-        FreeLibrary(library);
-        return Fail(ExitPlugin, header == nullptr ? "the plug-in's header is null"
-                                                  : "the plug-in has no module 0");
-    }
-    module->hDllInstance = library;
+    winampVisHeader* header = plugin.Header;
+    winampVisModule* module = plugin.Module;
 
     if (options.DismissDialogs) {
         StartDialogWatchdog();
@@ -395,6 +367,6 @@ int wmain(int argc, wchar_t** argv) {
     }
     std::fflush(stdout);
     StopDialogWatchdog();
-    FreeLibrary(library);
+    FreeLibrary(plugin.Library);
     return exitCode;
 }

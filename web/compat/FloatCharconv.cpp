@@ -1,3 +1,5 @@
+// Reading and writing doubles as std::from_chars and std::to_chars do, for the web tree's library.
+
 #include "web/compat/FloatCharconv.h"
 
 #include <cmath>

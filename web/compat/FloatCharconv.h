@@ -1,5 +1,7 @@
 #pragma once
 
+// std::from_chars and std::to_chars for double, for emscripten's libc++.
+
 #include <charconv>
 
 // std::from_chars and std::to_chars for double as the C++17 library gives them, for a standard

@@ -1,5 +1,7 @@
 #pragma once
 
+// UTF-8 from the wide strings of the Windows API, for output and for the portable code's paths.
+
 #include <windows.h>
 
 #include <string>

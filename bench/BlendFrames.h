@@ -4,6 +4,7 @@
 // surface, from a fixed seed.
 
 #include "drawing/AdditivePass.h"
+#include "drawing/BlendRect.h"
 #include "drawing/BlendSampling.h"
 #include "drawing/DrawAdditive.h"
 #include "drawing/PictureItem.h"
@@ -15,7 +16,20 @@
 #include <memory>
 #include <random>
 #include <span>
+#include <utility>
 #include <vector>
+
+// The pixel formats and the kernel levels the benchmarks compare, by the names they print.
+inline constexpr std::pair<const char*, PixelFormat> BlendFormats[] = {
+    {"xrgb8888", PixelFormat::Xrgb8888},
+    {"rgb888", PixelFormat::Rgb888},
+    {"rgb565", PixelFormat::Rgb565},
+    {"rgb555", PixelFormat::Rgb555}};
+inline constexpr std::pair<const char*, BlendKernelLevel> BlendLevels[] = {
+    {"reference", BlendKernelLevel::Reference},
+    {"plain", BlendKernelLevel::Plain},
+    {"sse2", BlendKernelLevel::Sse2},
+    {"avx2", BlendKernelLevel::Avx2}};
 
 struct BlendFrame {
     std::vector<AdditivePass> Passes;

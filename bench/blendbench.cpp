@@ -1,6 +1,6 @@
 // blendbench [seconds per case]: reference against the fast kernels on the realistic and the
 // worst frame, per format, with the speed-up of each kernel level over the reference.
-#include "tools/blendbench/BlendFrames.h"
+#include "bench/BlendFrames.h"
 
 #include "drawing/BlendRect.h"
 
@@ -37,15 +37,8 @@ int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 1.0;
     const std::pair<const char*, BlendFrame> frames[] = {
         {"realistic", MakeBlendFrame(800, 4, 21, 1)}, {"worst", MakeBlendFrame(8000, 21, 21, 2)}};
-    const std::pair<const char*, PixelFormat> formats[] = {{"xrgb8888", PixelFormat::Xrgb8888},
-                                                           {"rgb888", PixelFormat::Rgb888},
-                                                           {"rgb565", PixelFormat::Rgb565},
-                                                           {"rgb555", PixelFormat::Rgb555}};
-    const std::pair<const char*, BlendKernelLevel> levels[] = {
-        {"reference", BlendKernelLevel::Reference},
-        {"plain", BlendKernelLevel::Plain},
-        {"sse2", BlendKernelLevel::Sse2},
-        {"avx2", BlendKernelLevel::Avx2}};
+    const auto& formats = BlendFormats;
+    const auto& levels = BlendLevels;
     std::printf("%-10s %-9s %-9s %12s %10s %8s\n", "frame", "format", "level", "us/frame",
                 "ns/pixel", "speed-up");
     for (const auto& [frameName, frame] : frames) {

@@ -1,4 +1,6 @@
-#include "drawing/win32/DrawingControlCore.h"
+// DrawingControlCore: the drawing control's life cycle and lock, apart from DirectDraw.
+
+#include "drawing/DrawingControlCore.h"
 
 #include <exception>
 

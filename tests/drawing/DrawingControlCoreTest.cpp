@@ -2,7 +2,7 @@
 // rule, and, under ThreadSanitizer, that frames on one thread and repaints, restores and the
 // finalisation on another only meet under the lock.
 
-#include "drawing/win32/DrawingControlCore.h"
+#include "drawing/DrawingControlCore.h"
 
 #include <gtest/gtest.h>
 

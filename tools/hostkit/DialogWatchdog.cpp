@@ -1,5 +1,7 @@
-#include "tools/vishost/DialogWatchdog.h"
-#include "tools/vishost/Text.h"
+// The dialog watchdog: a thread that prints and presses every message box this process opens.
+
+#include "tools/hostkit/DialogWatchdog.h"
+#include "tools/hostkit/Utf8.h"
 
 #include <windows.h>
 
