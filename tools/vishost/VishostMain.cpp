@@ -67,11 +67,7 @@ struct RenderClock {
         const auto micro = [](const FILETIME& t) {
             return static_cast<double>((uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime) / 10;
         };
-        LARGE_INTEGER counter, frequency;
-        QueryPerformanceCounter(&counter);
-        QueryPerformanceFrequency(&frequency);
-        return {micro(kernel) + micro(user), static_cast<double>(counter.QuadPart) * 1e6 /
-                                                 static_cast<double>(frequency.QuadPart)};
+        return {micro(kernel) + micro(user), NowSeconds() * 1e6};
     }
 };
 
@@ -287,9 +283,13 @@ int Run(const Options& options, winampVisModule* module, const Audio& audio, HWN
         const int64_t position =
             played >= 0 ? played : static_cast<int64_t>(elapsed * audio.SampleRate);
         FillWaveform(audio, position, true, module->waveformData);
-        const RenderClock before = RenderClock::Now();
-        module->Render(module);
-        renderCost.Add(before, RenderClock::Now());
+        if (options.RenderCost) {
+            const RenderClock before = RenderClock::Now();
+            module->Render(module);
+            renderCost.Add(before, RenderClock::Now());
+        } else {
+            module->Render(module);
+        }
         ++frames;
         PumpMessages();
         if (!screenshotDone && elapsed >= options.ScreenshotAt) {
