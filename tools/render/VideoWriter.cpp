@@ -57,6 +57,9 @@ struct VideoWriter::Streams {
     // Encodes the sound up to `until` samples of the source audio (all of what the FIFO then
     // holds in whole encoder frames; the rest too when `last`).
     bool EncodeAudio(int64_t until, bool last, std::string& error);
+    // Converts `count` source samples at `in` (none, with a null `in`, to drain what the
+    // converter still holds) into the FIFO in the encoder's format.
+    bool QueueConverted(const uint8_t** in, int count);
     void FillPicture(const uint8_t* rgb);
 
     std::string Path;
@@ -226,41 +229,37 @@ bool VideoWriter::Streams::Send(AVCodecContext* codec, AVStream* stream, const A
     }
 }
 
+bool VideoWriter::Streams::QueueConverted(const uint8_t** in, int count) {
+    const int room = swr_get_out_samples(Resampler.get(), count);
+    if (room <= 0) {
+        return room == 0;
+    }
+    // The source holds at most two channels, so the planes fit in a frame's data pointers.
+    uint8_t* planes[AV_NUM_DATA_POINTERS] = {};
+    if (av_samples_alloc(planes, nullptr, Sound->Channels, room, AudioCodec->sample_fmt, 0) < 0) {
+        return false;
+    }
+    const int got = swr_convert(Resampler.get(), planes, room, in, count);
+    const bool stored =
+        got >= 0 && av_audio_fifo_write(Fifo.get(), reinterpret_cast<void**>(planes), got) == got;
+    av_freep(&planes[0]);
+    return stored;
+}
+
 bool VideoWriter::Streams::EncodeAudio(int64_t until, bool last, std::string& error) {
     AVCodecContext* codec = AudioCodec.get();
     until = std::min<int64_t>(until, static_cast<int64_t>(Sound->FrameCount()));
     if (until > SourceSamplesDone) {
-        const int count = static_cast<int>(until - SourceSamplesDone);
         const auto* in = reinterpret_cast<const uint8_t*>(Sound->Samples.data() +
                                                           SourceSamplesDone * Sound->Channels);
-        const int room = swr_get_out_samples(Resampler.get(), count);
-        std::vector<uint8_t*> planes(Sound->Channels);
-        if (room < 0 || av_samples_alloc(planes.data(), nullptr, Sound->Channels, room,
-                                         codec->sample_fmt, 0) < 0) {
-            return Fail("out of memory", 0, error);
-        }
-        const int got = swr_convert(Resampler.get(), planes.data(), room, &in, count);
-        const bool stored =
-            got >= 0 &&
-            av_audio_fifo_write(Fifo.get(), reinterpret_cast<void**>(planes.data()), got) == got;
-        av_freep(&planes[0]);
-        if (!stored) {
+        if (!QueueConverted(&in, static_cast<int>(until - SourceSamplesDone))) {
             return Fail("cannot convert the sound for its encoder", 0, error);
         }
         SourceSamplesDone = until;
     }
-    if (last) {
-        // What the converter still holds when the rates differ.
-        uint8_t* planes[AV_NUM_DATA_POINTERS] = {};
-        const int room = swr_get_out_samples(Resampler.get(), 0);
-        if (room > 0 &&
-            av_samples_alloc(planes, nullptr, Sound->Channels, room, codec->sample_fmt, 0) >= 0) {
-            const int got = swr_convert(Resampler.get(), planes, room, nullptr, 0);
-            if (got > 0) {
-                av_audio_fifo_write(Fifo.get(), reinterpret_cast<void**>(planes), got);
-            }
-            av_freep(&planes[0]);
-        }
+    // What the converter still holds when the rates differ.
+    if (last && !QueueConverted(nullptr, 0)) {
+        return Fail("cannot convert the sound for its encoder", 0, error);
     }
     const int frameSize = codec->frame_size > 0 ? codec->frame_size : 1024;
     while (av_audio_fifo_size(Fifo.get()) >= frameSize ||
