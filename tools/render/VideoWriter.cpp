@@ -5,12 +5,16 @@
 #include "tools/render/RenderOptions.h"
 
 #include "tools/render/FfmpegSupport.h"
+#include "tools/render/FramePipeline.h"
+#include "tools/render/VideoConversion.h"
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
+#include <libavutil/cpu.h>
 }
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -18,17 +22,6 @@ namespace {
 struct FifoCloser {
     void operator()(AVAudioFifo* fifo) const { av_audio_fifo_free(fifo); }
 };
-
-// BT.601 limited range in integers, as players expect of yuv420p tagged so.
-uint8_t Luma(int r, int g, int b) {
-    return static_cast<uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
-}
-uint8_t BlueDifference(int r, int g, int b) {
-    return static_cast<uint8_t>(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
-}
-uint8_t RedDifference(int r, int g, int b) {
-    return static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
-}
 
 } // namespace
 
@@ -60,7 +53,9 @@ struct VideoWriter::Streams {
     // Converts `count` source samples at `in` (none, with a null `in`, to drain what the
     // converter still holds) into the FIFO in the encoder's format.
     bool QueueConverted(const uint8_t** in, int count);
-    void FillPicture(const uint8_t* rgb);
+    // The pipeline's two ends: a frame into picture `slot`, and picture `slot` to the encoder.
+    bool Convert(const uint8_t* rgb, size_t slot, std::string& error);
+    bool Encode(size_t slot, std::string& error);
 
     std::string Path;
     const Audio* Sound = nullptr;
@@ -70,13 +65,18 @@ struct VideoWriter::Streams {
     CodecContext VideoCodec, AudioCodec;
     AVStream* VideoStream = nullptr;
     AVStream* AudioStream = nullptr;
-    Frame Picture, SoundFrame;
+    // One per slot of the pipeline: enough to keep the converter ahead of the encoder.
+    std::vector<Frame> Pictures = std::vector<Frame>(4);
+    std::optional<Yuv420Converter> Converter;
+    Frame SoundFrame;
     ::Packet Packet;
     ::Resampler Resampler;
     std::unique_ptr<AVAudioFifo, FifoCloser> Fifo;
     int64_t FramesWritten = 0;
     int64_t SourceSamplesDone = 0; // sample frames of the source audio handed to the converter
     int64_t AudioPts = 0;
+    // Last, so that its threads end before what they use goes.
+    std::unique_ptr<FramePipeline> Pipeline;
 };
 
 VideoWriter::VideoWriter() = default;
@@ -143,6 +143,15 @@ bool VideoWriter::Streams::OpenVideo(const char* codecName, std::string& error) 
         av_dict_set(&options, "deadline", "good", 0);
         av_dict_set(&options, "cpu-used", "4", 0);
         av_dict_set(&options, "row-mt", "1", 0);
+        // Every core (0 asks the wrapper for the core count), and as many tile columns as the
+        // threads can use where each is the 256 pixels wide that VP9 asks of a tile at least.
+        context->thread_count = 0;
+        const int columns = std::max(1, std::min(av_cpu_count(), context->width / 256));
+        int log2Columns = 0;
+        while (2 << log2Columns <= columns) {
+            ++log2Columns;
+        }
+        av_dict_set_int(&options, "tile-columns", log2Columns, 0);
     }
     VideoStream = AddStream(context, &options, error);
     av_dict_free(&options);
@@ -150,16 +159,22 @@ bool VideoWriter::Streams::OpenVideo(const char* codecName, std::string& error) 
         return false;
     }
     VideoStream->avg_frame_rate = context->framerate;
-    Picture.reset(av_frame_alloc());
-    if (!Picture) {
-        return Fail("out of memory", 0, error);
+    for (Frame& picture : Pictures) {
+        picture.reset(av_frame_alloc());
+        if (!picture) {
+            return Fail("out of memory", 0, error);
+        }
+        picture->format = context->pix_fmt;
+        picture->width = context->width;
+        picture->height = context->height;
+        picture->color_range = context->color_range;
+        picture->colorspace = context->colorspace;
+        if (av_frame_get_buffer(picture.get(), 0) < 0) {
+            return Fail("out of memory", 0, error);
+        }
     }
-    Picture->format = context->pix_fmt;
-    Picture->width = context->width;
-    Picture->height = context->height;
-    Picture->color_range = context->color_range;
-    Picture->colorspace = context->colorspace;
-    return av_frame_get_buffer(Picture.get(), 0) >= 0 || Fail("out of memory", 0, error);
+    Converter.emplace(Width, Height, Scale);
+    return true;
 }
 
 bool VideoWriter::Streams::OpenAudio(const char* codecName, std::string& error) {
@@ -284,40 +299,6 @@ bool VideoWriter::Streams::EncodeAudio(int64_t until, bool last, std::string& er
     return true;
 }
 
-void VideoWriter::Streams::FillPicture(const uint8_t* rgb) {
-    AVFrame* frame = Picture.get();
-    const int32_t outWidth = Width * Scale, outHeight = Height * Scale;
-    const auto source = [&](int32_t x, int32_t y) {
-        return rgb + (static_cast<size_t>(y / Scale) * Width + x / Scale) * 3;
-    };
-    for (int32_t y = 0; y < outHeight; ++y) {
-        uint8_t* luma = frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0];
-        for (int32_t x = 0; x < outWidth; ++x) {
-            const uint8_t* p = source(x, y);
-            luma[x] = Luma(p[0], p[1], p[2]);
-        }
-    }
-    // Chroma from the mean colour of each 2 by 2 block.
-    for (int32_t y = 0; y < outHeight / 2; ++y) {
-        uint8_t* blue = frame->data[1] + static_cast<ptrdiff_t>(y) * frame->linesize[1];
-        uint8_t* red = frame->data[2] + static_cast<ptrdiff_t>(y) * frame->linesize[2];
-        for (int32_t x = 0; x < outWidth / 2; ++x) {
-            int sum[3] = {};
-            for (int32_t dy = 0; dy < 2; ++dy) {
-                for (int32_t dx = 0; dx < 2; ++dx) {
-                    const uint8_t* p = source(2 * x + dx, 2 * y + dy);
-                    for (int c = 0; c < 3; ++c) {
-                        sum[c] += p[c];
-                    }
-                }
-            }
-            const int r = (sum[0] + 2) / 4, g = (sum[1] + 2) / 4, b = (sum[2] + 2) / 4;
-            blue[x] = BlueDifference(r, g, b);
-            red[x] = RedDifference(r, g, b);
-        }
-    }
-}
-
 bool VideoWriter::Open(const std::string& path, int32_t width, int32_t height, int32_t scale,
                        FrameRate rate, const Audio& audio, std::string& error) {
     av_log_set_level(AV_LOG_QUIET);
@@ -351,23 +332,45 @@ bool VideoWriter::Open(const std::string& path, int32_t width, int32_t height, i
     }
     code = avformat_write_header(s.Format, &options);
     av_dict_free(&options);
-    return code >= 0 || s.Fail("cannot write the header", code, error);
+    if (code < 0) {
+        return s.Fail("cannot write the header", code, error);
+    }
+    s.Pipeline = std::make_unique<FramePipeline>(
+        static_cast<size_t>(width) * height * 3, s.Pictures.size(),
+        [&s](const uint8_t* rgb, size_t slot, std::string& e) { return s.Convert(rgb, slot, e); },
+        [&s](size_t slot, std::string& e) { return s.Encode(slot, e); });
+    std::string why;
+    return s.Pipeline->Start(why) || s.Fail(why, 0, error);
 }
 
-bool VideoWriter::AddFrame(const uint8_t* rgb, std::string& error) {
-    Streams& s = *streams_;
-    if (av_frame_make_writable(s.Picture.get()) < 0) {
-        return s.Fail("out of memory", 0, error);
+bool VideoWriter::Streams::Convert(const uint8_t* rgb, size_t slot, std::string& error) {
+    AVFrame* picture = Pictures[slot].get();
+    // Still shared only if the encoder kept a reference to an earlier frame.
+    if (av_frame_make_writable(picture) < 0) {
+        return Fail("out of memory", 0, error);
     }
-    s.FillPicture(rgb);
-    s.Picture->pts = s.FramesWritten++;
-    if (!s.Send(s.VideoCodec.get(), s.VideoStream, s.Picture.get(), error)) {
+    YuvPlanes planes;
+    for (int plane = 0; plane < 3; ++plane) {
+        planes.Data[plane] = picture->data[plane];
+        planes.Stride[plane] = picture->linesize[plane];
+    }
+    Converter->Convert(rgb, planes);
+    return true;
+}
+
+bool VideoWriter::Streams::Encode(size_t slot, std::string& error) {
+    AVFrame* picture = Pictures[slot].get();
+    picture->pts = FramesWritten++;
+    if (!Send(VideoCodec.get(), VideoStream, picture, error)) {
         return false;
     }
     // The sound up to the end of this frame.
-    const int64_t until =
-        s.FramesWritten * s.Rate.Denominator * s.Sound->SampleRate / s.Rate.Numerator;
-    return !s.AudioCodec || s.EncodeAudio(until, false, error);
+    const int64_t until = FramesWritten * Rate.Denominator * Sound->SampleRate / Rate.Numerator;
+    return !AudioCodec || EncodeAudio(until, false, error);
+}
+
+bool VideoWriter::AddFrame(const uint8_t* rgb, std::string& error) {
+    return streams_->Pipeline->Push(rgb, error);
 }
 
 bool VideoWriter::Close(std::string& error) {
@@ -375,6 +378,9 @@ bool VideoWriter::Close(std::string& error) {
         return true;
     }
     Streams& s = *streams_;
+    if (!s.Pipeline->Finish(error)) {
+        return false;
+    }
     if (s.AudioCodec) {
         const int64_t until =
             s.FramesWritten * s.Rate.Denominator * s.Sound->SampleRate / s.Rate.Numerator;
