@@ -2,8 +2,8 @@
 // else.
 
 #include "tools/render/FrameImage.h"
-#include "tools/render/Renderer.h"
-#include "tools/render/SoftwareCanvas.h"
+#include "offscreen/Renderer.h"
+#include "offscreen/SoftwareCanvas.h"
 #include "tools/render/VideoConversion.h"
 
 #include "fountain/Settings.h"
@@ -53,8 +53,9 @@ void ExpectSameConversion(const std::vector<uint8_t>& rgb, int32_t width, int32_
         const std::vector<uint8_t>& e = expected.Bytes[plane];
         const size_t at = std::mismatch(a.begin(), a.end(), e.begin()).first - a.begin();
         ASSERT_EQ(at, a.size()) << "plane " << plane << " of " << width << " by " << height
-                                << " at x" << scale << " differs at row " << at / actual.Stride[plane]
-                                << ", column " << at % actual.Stride[plane];
+                                << " at x" << scale << " differs at row "
+                                << at / actual.Stride[plane] << ", column "
+                                << at % actual.Stride[plane];
     }
 }
 
