@@ -10,7 +10,6 @@
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
-#include <libavutil/cpu.h>
 }
 
 #include <algorithm>
@@ -140,15 +139,17 @@ bool VideoWriter::Streams::OpenVideo(const char* codecName, std::string& error) 
     } else {
         av_dict_set(&options, "crf", "30", 0);
         av_dict_set(&options, "b", "0", 0);
-        av_dict_set(&options, "deadline", "good", 0);
+        // The real-time mode at this speed keeps the pictures of the good-quality mode's speed 4
+        // (slightly better, in slightly smaller files, on the fountain's sparks) in less time.
+        av_dict_set(&options, "deadline", "realtime", 0);
         av_dict_set(&options, "cpu-used", "4", 0);
         av_dict_set(&options, "row-mt", "1", 0);
-        // Every core (0 asks the wrapper for the core count), and as many tile columns as the
-        // threads can use where each is the 256 pixels wide that VP9 asks of a tile at least.
+        // Every core (0 asks the wrapper for the core count), and as many tile columns as fit
+        // the picture at VP9's least tile width of 256 pixels: from the width alone, so that the
+        // file does not depend on the machine.
         context->thread_count = 0;
-        const int columns = std::max(1, std::min(av_cpu_count(), context->width / 256));
         int log2Columns = 0;
-        while (2 << log2Columns <= columns) {
+        while (256 << (log2Columns + 1) <= context->width && log2Columns < 6) {
             ++log2Columns;
         }
         av_dict_set_int(&options, "tile-columns", log2Columns, 0);
