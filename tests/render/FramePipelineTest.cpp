@@ -81,7 +81,8 @@ TEST(FramePipeline, EveryFrameOnceAndInOrder) {
     const struct {
         const char* Name;
         bool SlowConsumer, SlowConverter;
-    } cases[] = {{"even", false, false}, {"slow consumer", true, false}, {"slow converter", false, true}};
+    } cases[] = {
+        {"even", false, false}, {"slow consumer", true, false}, {"slow converter", false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         Recorder recorder(-1, -1, c.SlowConsumer, c.SlowConverter);
@@ -112,7 +113,8 @@ TEST(FramePipeline, FirstFailureComesBack) {
     const struct {
         const char* Message;
         int64_t FailConvertAt, FailConsumeAt;
-    } cases[] = {{"conversion failed", 5, -1}, {"encoding failed", -1, 5}, {"encoding failed", -1, 0}};
+    } cases[] = {
+        {"conversion failed", 5, -1}, {"encoding failed", -1, 5}, {"encoding failed", -1, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Message);
         Recorder recorder(c.FailConvertAt, c.FailConsumeAt, true, false);
