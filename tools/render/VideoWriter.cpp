@@ -26,6 +26,8 @@ struct FifoCloser {
 
 struct VideoWriter::Streams {
     ~Streams() {
+        // Its threads first, before the file and the encoders they use go.
+        Pipeline.reset();
         if (Format != nullptr) {
             if (Format->pb != nullptr && !(Format->oformat->flags & AVFMT_NOFILE)) {
                 avio_closep(&Format->pb);
@@ -74,7 +76,6 @@ struct VideoWriter::Streams {
     int64_t FramesWritten = 0;
     int64_t SourceSamplesDone = 0; // sample frames of the source audio handed to the converter
     int64_t AudioPts = 0;
-    // Last, so that its threads end before what they use goes.
     std::unique_ptr<FramePipeline> Pipeline;
 };
 
