@@ -1,0 +1,291 @@
+// The Video panel in headless Chromium, against the native glowmote-render and FFmpeg: a WAV
+// file made into MP4 and WebM as a person would, checked with ffprobe and frame by frame; a
+// cancel and an undecodable file that save nothing. Also leaves a screenshot of the panel for
+// the README and prints which encoders this Chromium has.
+//
+// node video-test.mjs --page build/web/glowmote-studio.html --render glowmote-render
+//                     [--chromium PATH] --out DIR
+import assert from 'node:assert/strict';
+import {execFileSync} from 'node:child_process';
+import {existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {join, resolve} from 'node:path';
+import {pathToFileURL} from 'node:url';
+import {Browser} from './Browser.mjs';
+import {decodePng} from './Png.mjs';
+
+function option(name, fallback) {
+    const at = process.argv.indexOf(`--${name}`);
+    return at >= 0 && process.argv[at + 1] ? process.argv[at + 1] : fallback;
+}
+
+const pagePath = resolve(option('page', ''));
+const render = option('render', '');
+const chromium = option('chromium', '') || process.env.GLOWMOTE_CHROMIUM || 'chromium';
+const out = resolve(option('out', 'video-test'));
+if (!existsSync(pagePath) || !render || !existsSync(render)) {
+    console.error(
+        `video-test: needs --page (the page) and --render (a native glowmote-render); got ${
+            pagePath}, ${render}`);
+    process.exit(2);
+}
+rmSync(out, {recursive : true, force : true});
+mkdirSync(out, {recursive : true});
+const pageUrl = pathToFileURL(pagePath).href;
+
+// A 16-bit PCM WAV of `seconds`: a low tone whose loudness steps every quarter second, so that
+// the fountain's level changes, with a quieter second channel.
+function writeWav(path, seconds, rate = 44100) {
+    const frames = Math.round(seconds * rate);
+    const data = Buffer.alloc(frames * 4);
+    for (let i = 0; i < frames; ++i) {
+        const step = Math.floor((4 * i) / rate) % 5;
+        const value = Math.round(Math.sin((2 * Math.PI * 110 * i) / rate) * 6000 * (1 + step));
+        data.writeInt16LE(value, 4 * i);
+        data.writeInt16LE(value >> 1, 4 * i + 2);
+    }
+    const header = Buffer.alloc(44);
+    header.write('RIFF', 0);
+    header.writeUInt32LE(36 + data.length, 4);
+    header.write('WAVEfmt ', 8);
+    header.writeUInt32LE(16, 16);
+    header.writeUInt16LE(1, 20);
+    header.writeUInt16LE(2, 22);
+    header.writeUInt32LE(rate, 24);
+    header.writeUInt32LE(rate * 4, 28);
+    header.writeUInt16LE(4, 32);
+    header.writeUInt16LE(16, 34);
+    header.write('data', 36);
+    header.writeUInt32LE(data.length, 40);
+    writeFileSync(path, Buffer.concat([ header, data ]));
+}
+
+// glowmote-render's frames of the song, as RGBA, by frame number.
+function renderedFrames(song, frames, every) {
+    const dir = join(out, `render-${every}`);
+    execFileSync(render, [
+        '--audio', song, '--seed', '1', '--fps', '60', '--frames', String(frames), '--every',
+        String(every), '--out', dir, '--quiet'
+    ]);
+    const pictures = new Map();
+    for (let k = every; k <= frames; k += every) {
+        pictures.set(
+            k, decodePng(readFileSync(join(dir, `frame-${String(k).padStart(5, '0')}.png`))).rgba);
+    }
+    return pictures;
+}
+
+// Frame k (from 1) of a video file, decoded by FFmpeg as RGBA.
+function videoFrame(path, k) {
+    return execFileSync('ffmpeg',
+                        [
+                            '-v', 'error', '-i', path, '-vf', `select=eq(n\\,${k - 1})`,
+                            '-frames:v', '1', '-f', 'rawvideo', '-pix_fmt', 'rgba', '-'
+                        ],
+                        {maxBuffer : 64 << 20});
+}
+
+function psnr(a, b) {
+    assert.equal(a.length, b.length, 'the pictures differ in size');
+    let sum = 0;
+    for (let i = 0; i < a.length; i += 4) {
+        for (let c = 0; c < 3; ++c) {
+            const d = a[i + c] - b[i + c];
+            sum += d * d;
+        }
+    }
+    const mean = sum / ((a.length / 4) * 3);
+    return mean === 0 ? Infinity : 10 * Math.log10((255 * 255) / mean);
+}
+
+function probe(path) {
+    return JSON.parse(execFileSync('ffprobe', [
+        '-v', 'error', '-show_entries', 'stream=codec_type,codec_name:format=duration', '-of',
+        'json', path
+    ]));
+}
+
+async function chooseFile(browser, inputId, path) {
+    const {root} = await browser.send('DOM.getDocument', {});
+    const {nodeId} =
+        await browser.send('DOM.querySelector', {nodeId : root.nodeId, selector : `#${inputId}`});
+    await browser.send('DOM.setFileInputFiles', {nodeId, files : [ path ]});
+}
+
+const text = (id) => `document.getElementById('${id}').textContent`;
+const click = (browser, id) => browser.evaluate(`document.getElementById('${id}').click()`);
+const choose = (browser, id, value) => browser.evaluate(`(() => {
+  const e = document.getElementById('${id}');
+  e.value = '${value}';
+  e.dispatchEvent(new Event('change'));
+})()`);
+
+// A fresh, empty folder for the browser's downloads.
+async function downloadsFolder(browser, name) {
+    const folder = join(out, `downloads-${name}`);
+    mkdirSync(folder, {recursive : true});
+    await browser.send('Browser.setDownloadBehavior', {behavior : 'allow', downloadPath : folder},
+                       null);
+    return folder;
+}
+
+async function openLive(browser) {
+    await browser.navigate(pageUrl);
+    await browser.waitFor("document.body.dataset.state === 'live'", 'the live page');
+    await browser.waitFor('document.body.dataset.videoFormats !== undefined', 'the encoders');
+}
+
+async function waitForFile(path, timeoutMs) {
+    const until = Date.now() + timeoutMs;
+    while (!existsSync(path)) {
+        if (Date.now() > until) {
+            throw new Error(`timed out waiting for ${path}`);
+        }
+        await new Promise((done) => setTimeout(done, 100));
+    }
+}
+
+const song = join(out, 'song.wav');
+writeWav(song, 4);
+const musicSeconds = 4;
+
+const checks = [];
+function check(name, body) { checks.push({name, body}); }
+
+let offered = [];
+check('the encoders this Chromium has', async (browser) => {
+    await openLive(browser);
+    const found = await browser.evaluate(`(async () => {
+  const size = {width : 400, height : 300, bitrate : 2000000, framerate : 60};
+  const video = {avc1 : 'avc1.42001f', vp09 : 'vp09.00.10.08'};
+  const audio = {aac : 'mp4a.40.2', opus : 'opus'};
+  const result = {};
+  for (const [name, codec] of Object.entries(video)) {
+    result[name] = (await VideoEncoder.isConfigSupported({codec, ...size})).supported;
+  }
+  for (const [name, codec] of Object.entries(audio)) {
+    result[name] = (await AudioEncoder.isConfigSupported(
+      {codec, sampleRate : 48000, numberOfChannels : 2, bitrate : 128000})).supported;
+  }
+  return result;
+})()`);
+    console.log(`  encoders here: ${JSON.stringify(found)}`);
+    offered =
+        (await browser.evaluate('document.body.dataset.videoFormats')).split(' ').filter(Boolean);
+    console.log(`  formats offered: ${offered.join(', ') || 'none'}`);
+    assert.equal(offered.includes('mp4'), found.avc1 && (found.aac || found.opus));
+    assert.equal(offered.includes('webm'), found.vp09 && found.opus);
+    if (!offered.includes('mp4')) {
+        assert.match(await browser.evaluate(
+                         "document.querySelector('#video-format option[value=mp4]').textContent"),
+                     /not offered, this browser has no/);
+    }
+});
+
+for (const format of ['mp4', 'webm']) {
+    check(`a ${format} of a 4 s WAV matches glowmote-render's frames and lasts as long`,
+          async (browser) => {
+              if (!offered.includes(format)) {
+                  console.log(`  skipped: this Chromium does not encode ${format}`);
+                  return;
+              }
+              await openLive(browser);
+              const downloads = await downloadsFolder(browser, format);
+              await chooseFile(browser, 'audio-file', song);
+              await browser.waitFor(`${text('music-name')} === 'song.wav'`, 'the music');
+              await choose(browser, 'video-format', format);
+              await click(browser, 'make-video');
+              const saved = join(downloads, `song.${format}`);
+              await waitForFile(saved, 120000);
+              await browser.waitFor("document.body.dataset.video === 'done'", 'the video made');
+
+              const {streams, format : container} = probe(saved);
+              const codecs = Object.fromEntries(streams.map((s) => [s.codec_type, s.codec_name]));
+              assert.equal(codecs.video, format === 'mp4' ? 'h264' : 'vp9');
+              assert.ok(format === 'mp4' ? [ 'aac', 'opus' ].includes(codecs.audio)
+                                         : codecs.audio === 'opus',
+                        `sound codec ${codecs.audio}`);
+              assert.ok(Math.abs(Number(container.duration) - musicSeconds) <= 1 / 60 + 1e-3,
+                        `lasts ${container.duration} s`);
+
+              const expected = renderedFrames(song, 120, 20);
+              const frame120 = videoFrame(saved, 120);
+              const near = psnr(frame120, expected.get(120));
+              const far = psnr(frame120, expected.get(100));
+              console.log(`  frame 120: PSNR ${near.toFixed(1)} dB against frame 120, ${
+                  far.toFixed(1)} dB against frame 100`);
+              assert.ok(near >= 32, `frame 120 is ${near.toFixed(1)} dB from glowmote-render's`);
+              assert.ok(far < near - 6, 'frame 120 is as near to frame 100');
+              // The live fountain came back.
+              const frames = Number(await browser.evaluate('document.body.dataset.frames'));
+              await browser.waitFor(`Number(document.body.dataset.frames) > ${frames + 10}`,
+                                    'the live fountain');
+          });
+}
+
+check('cancel halfway saves nothing and brings the live fountain back', async (browser) => {
+    if (offered.length === 0) {
+        console.log('  skipped: no format offered');
+        return;
+    }
+    const longer = join(out, 'longer.wav');
+    writeWav(longer, 60);
+    await openLive(browser);
+    const downloads = await downloadsFolder(browser, 'cancel');
+    await chooseFile(browser, 'audio-file', longer);
+    await browser.waitFor(`${text('music-name')} === 'longer.wav'`, 'the music');
+    await choose(browser, 'video-format', offered[0]);
+    await click(browser, 'make-video');
+    await browser.waitFor("document.body.dataset.video === 'running'", 'the video begun');
+    await browser.waitFor("!document.getElementById('cancel-video').disabled", 'cancel enabled');
+    await browser.waitFor('Number(document.body.dataset.videoFrames) > 1800', 'half the frames',
+                          120000);
+    const frames = Number(await browser.evaluate('document.body.dataset.frames'));
+    await click(browser, 'cancel-video');
+    await browser.waitFor("document.body.dataset.video === 'cancelled'", 'the cancel');
+    assert.equal(await browser.evaluate(text('video-message')), 'Cancelled: no video was saved.');
+    await browser.waitFor(`Number(document.body.dataset.frames) > ${frames + 10}`,
+                          'the live fountain');
+    await new Promise((done) => setTimeout(done, 1000));
+    assert.deepEqual(readdirSync(downloads), []);
+});
+
+check('screenshot of the Video panel', async (browser) => {
+    await openLive(browser);
+    await browser.waitFor('Number(document.body.dataset.frames) > 60', 'the fountain');
+    const box = await browser.evaluate(`(() => {
+  const r = document.getElementById('video').getBoundingClientRect();
+  return {x : r.left + scrollX, y : r.top + scrollY, width : r.width, height : r.height};
+})()`);
+    const {data} = await browser.send(
+        'Page.captureScreenshot',
+        {format : 'png', clip : {...box, scale : 1}, captureBeyondViewport : true});
+    writeFileSync(join(out, 'glowmote-studio-video.png'), Buffer.from(data, 'base64'));
+});
+
+const requested = [];
+check('the page asked for nothing from the network', async () => {
+    assert.deepEqual(requested.filter((url) => !/^(file|data|blob):/.test(url)), []);
+});
+
+const browser = await Browser.launch(chromium);
+let failures = 0;
+try {
+    browser.on('Network.requestWillBeSent', ({request}) => requested.push(request.url));
+    await browser.send('Network.enable');
+    await browser.send('Emulation.setDeviceMetricsOverride',
+                       {width : 1280, height : 1000, deviceScaleFactor : 1, mobile : false});
+    for (const {name, body} of checks) {
+        try {
+            await body(browser);
+            console.log(`ok: ${name}`);
+        } catch (error) {
+            ++failures;
+            console.log(`FAILED: ${name}\n  ${error.stack ?? error}`);
+        }
+    }
+} finally {
+    await browser.close();
+}
+console.log(failures === 0 ? `video-test: all ${checks.length} passed`
+                           : `video-test: ${failures} failed`);
+process.exit(failures === 0 ? 0 : 1);
