@@ -130,6 +130,20 @@ check('a still that glowmote-render would refuse is refused with its message', a
     assert.match(await browser.evaluate(text('still-banner')), /would refuse: .*--fps/);
 });
 
+check('a still whose settings= holds other than seven values is refused with the banner', async (
+                                                                                          browser) => {
+    for (const [values, count] of [[ '0.2,1.5,1.4,1.0,0.0', '5 values' ],
+                                   [ '0.2,1.5,1.4,1.0,0.0,0.1,2,9', '8 values' ],
+                                   [ '', '0 values' ]]) {
+        await browser.navigate(`${pageUrl}?seed=1&fps=60&frame=240&settings=${values}`);
+        await browser.waitFor("document.body.dataset.state === 'still-refused'",
+                              `the refusal of ${count}`);
+        assert.match(await browser.evaluate(text('still-banner')),
+                     new RegExp(`^This link cannot be shown as it asks: settings= holds ${
+                         count}, not seven, one for each line of glowmote\\.txt\\.$`));
+    }
+});
+
 check('moving a value changes the picture, from the keyboard', async (browser) => {
     await openStill(browser, 'seed=1&fps=60&frame=240');
     const before = await canvasPixels(browser);
