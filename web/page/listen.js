@@ -118,7 +118,8 @@ function attach(stream) {
 }
 
 // Starts listening to the input `deviceId`, or to the first whose label holds `labelContains`,
-// or to the browser's choice. On any refusal the music goes on as before, with a message.
+// or else to the one last listened to where it is still there, or to the browser's choice. On
+// any refusal the music goes on as before, with a message.
 export async function startListening({deviceId = '', labelContains = ''} = {}) {
     if (input.starting) {
         return false;
@@ -131,18 +132,33 @@ export async function startListening({deviceId = '', labelContains = ''} = {}) {
     }
 }
 
+// The input listened to last, while it is still there, else any: browsers take a preferred
+// device only as a hint.
+async function askLastOrAny(ask) {
+    if (input.deviceId) {
+        try {
+            return await ask({exact : input.deviceId});
+        } catch (error) {
+            if (error.name === 'NotAllowedError' || error.name === 'SecurityError') {
+                throw error;
+            }
+        }
+    }
+    return ask(null);
+}
+
 async function openInput(deviceId, labelContains) {
     userStartsSound();
     if (!music.context || !navigator.mediaDevices || !navigator.mediaDevices.getUserMedia) {
         showInput(`This browser gives no sound input. ${musicGoesOn()}`, true);
         return false;
     }
-    const ask = (id) => navigator.mediaDevices.getUserMedia(
-        {audio : id ? {...RawInput, deviceId : {exact : id}} : RawInput, video : false});
+    const ask = (deviceChoice) => navigator.mediaDevices.getUserMedia(
+        {audio : {...RawInput, ...(deviceChoice ? {deviceId : deviceChoice} : {})}, video : false});
     let stream;
     let note = '';
     try {
-        stream = await ask(deviceId);
+        stream = deviceId ? await ask({exact : deviceId}) : await askLastOrAny(ask);
         if (labelContains) {
             const match = (await inputDevices())
                               .find((device) => device.label.includes(labelContains));
@@ -151,7 +167,7 @@ async function openInput(deviceId, labelContains) {
                 note = ` (no input's name holds "${labelContains}")`;
             } else if (match.deviceId !== opened) {
                 stream.getTracks().forEach((track) => track.stop());
-                stream = await ask(match.deviceId);
+                stream = await ask({exact : match.deviceId});
             }
         }
     } catch (error) {

@@ -116,6 +116,21 @@ check('an input chosen by its label, switched in the list, and stopped', async (
         await browser.evaluate("document.getElementById('listen').click()");
         await browser.waitFor("document.body.dataset.input === 'off'", 'stopped');
         assert.equal(await browser.evaluate(text('play')), 'Pause', 'the music did not go on');
+
+        // An input that goes away (unplugged, or its device taken): the music comes back.
+        await browser.evaluate(`(() => {
+            const ask = navigator.mediaDevices.getUserMedia.bind(navigator.mediaDevices);
+            navigator.mediaDevices.getUserMedia = async (constraints) =>
+                (window.lastInput = await ask(constraints));
+            document.getElementById('listen').click();
+        })()`);
+        await browser.waitFor("document.body.dataset.input === 'listening'", 'listening again');
+        await browser.evaluate(
+            "window.lastInput.getAudioTracks()[0].dispatchEvent(new Event('ended'))");
+        await browser.waitFor("document.body.dataset.input === 'failed'", 'the input gone');
+        assert.equal(await browser.evaluate(text('input-status')),
+                     'The sound input Fake Audio Input 1 went away. The built-in tune goes on.');
+        assert.equal(await browser.evaluate(text('play')), 'Pause');
     } finally {
         await browser.close();
     }
