@@ -12,6 +12,7 @@ import {basename, join, resolve} from 'node:path';
 import {pathToFileURL} from 'node:url';
 import {Browser} from './Browser.mjs';
 import {decodePng} from './Png.mjs';
+import {writeWav} from './TestMusic.mjs';
 
 function option(name, fallback) {
     const at = process.argv.indexOf(`--${name}`);
@@ -31,33 +32,6 @@ if (!existsSync(pagePath) || !render || !existsSync(render)) {
 rmSync(out, {recursive : true, force : true});
 mkdirSync(out, {recursive : true});
 const pageUrl = pathToFileURL(pagePath).href;
-
-// A 16-bit PCM WAV of `seconds`: a low tone whose loudness steps every quarter second, so that
-// the fountain's level changes, with a quieter second channel.
-function writeWav(path, seconds, rate = 44100) {
-    const frames = Math.round(seconds * rate);
-    const data = Buffer.alloc(frames * 4);
-    for (let i = 0; i < frames; ++i) {
-        const step = Math.floor((4 * i) / rate) % 5;
-        const value = Math.round(Math.sin((2 * Math.PI * 110 * i) / rate) * 6000 * (1 + step));
-        data.writeInt16LE(value, 4 * i);
-        data.writeInt16LE(value >> 1, 4 * i + 2);
-    }
-    const header = Buffer.alloc(44);
-    header.write('RIFF', 0);
-    header.writeUInt32LE(36 + data.length, 4);
-    header.write('WAVEfmt ', 8);
-    header.writeUInt32LE(16, 16);
-    header.writeUInt16LE(1, 20);
-    header.writeUInt16LE(2, 22);
-    header.writeUInt32LE(rate, 24);
-    header.writeUInt32LE(rate * 4, 28);
-    header.writeUInt16LE(4, 32);
-    header.writeUInt16LE(16, 34);
-    header.write('data', 36);
-    header.writeUInt32LE(data.length, 40);
-    writeFileSync(path, Buffer.concat([ header, data ]));
-}
 
 // glowmote-render's frames of the music, as RGBA, by frame number.
 function renderedFrames(music, frames, every) {
@@ -102,13 +76,6 @@ function probe(path) {
         '-v', 'error', '-show_entries', 'stream=codec_type,codec_name:format=duration', '-of',
         'json', path
     ]));
-}
-
-async function chooseFile(browser, inputId, path) {
-    const {root} = await browser.send('DOM.getDocument', {});
-    const {nodeId} =
-        await browser.send('DOM.querySelector', {nodeId : root.nodeId, selector : `#${inputId}`});
-    await browser.send('DOM.setFileInputFiles', {nodeId, files : [ path ]});
 }
 
 const text = (id) => `document.getElementById('${id}').textContent`;
@@ -200,7 +167,7 @@ execFileSync('ffmpeg', [ '-v', 'error', '-i', song, '-c:a', 'aac', spoiled ]);
 async function makeVideo(browser, music, format, name) {
     await openLive(browser);
     const downloads = await downloadsFolder(browser, name);
-    await chooseFile(browser, 'audio-file', music);
+    await browser.chooseFile('audio-file', music);
     await browser.waitFor(`${text('music-name')} === '${basename(music)}'`, 'the music');
     await choose(browser, 'video-format', format);
     await click(browser, 'make-video');
@@ -289,7 +256,7 @@ for (const [failure, message, log] of [
                 return;
             }
             await openLive(browser);
-            await chooseFile(browser, 'audio-file', song);
+            await browser.chooseFile('audio-file', song);
             await browser.waitFor(`${text('music-name')} === 'song.wav'`, 'the music');
             await choose(browser, 'video-format', 'webm');
             await browser.evaluate(savePicker(failure));
