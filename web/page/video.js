@@ -70,7 +70,7 @@ const unavailable = {
     mp4 : 'not checked yet',
     webm : 'not checked yet'
 };
-let job = null; // the video being made: {cancelled, output, writable}
+let job = null; // the video being made: {cancelled, output, file}
 
 class VideoError extends Error {}
 
@@ -187,8 +187,8 @@ async function openMusic(file) {
 }
 
 function cannotDecode(file, why) {
-    return new VideoError(
-        `Cannot make a video of ${file.name}: the browser cannot decode it as audio (${why}).`);
+    return new VideoError(`Cannot make a video of ${
+        file.name}: the browser cannot decode it as audio (${why.replace(/\.$/, '')}).`);
 }
 
 // Decodes the track once: each sample to `take`, and channel 0 as 16-bit samples, the way a
@@ -292,7 +292,7 @@ async function makeVideo() {
         return;
     }
     const name = videoFileName(music.file ? music.file.name : null, chosen.format);
-    job = {cancelled : false, output : null, writable : null};
+    job = {cancelled : false, output : null, file : null};
     const wasPlaying = music.playing;
     const wasPaused = fountain.paused;
     try {
@@ -306,7 +306,7 @@ async function makeVideo() {
                         ? 'No place to save was chosen: no video was made.'
                         : `The browser refused the save dialog (${error.message}).`);
             }
-            job.writable = await handle.createWritable();
+            job.file = await handle.createWritable();
         }
         setRunning(true);
         document.body.dataset.video = 'running';
@@ -354,16 +354,21 @@ async function discard() {
     } catch (error) { /* already failed */
     }
     try {
-        if (job.writable) {
-            await job.writable.abort();
+        if (job.file) {
+            // The chosen file keeps what it held: nothing written lands there.
+            await job.file.abort();
         }
-    } catch (error) { /* already closed */
+    } catch (error) { /* already gone */
     }
 }
 
+// The chosen file's writes, through a stream the muxer may close or cancel: only a finished
+// video is committed to the file.
+function writesTo(file) { return new WritableStream({write : (chunk) => file.write(chunk)}); }
+
 async function encode({chosen, found, opened, name}) {
     const target =
-        chosen.saveTo ? new StreamTarget(job.writable, {chunked : true}) : new BufferTarget();
+        chosen.saveTo ? new StreamTarget(writesTo(job.file), {chunked : true}) : new BufferTarget();
     const format = chosen.format === 'mp4'
                        ? new Mp4OutputFormat({fastStart : chosen.saveTo ? false : 'in-memory'})
                        : new WebMOutputFormat();
@@ -460,8 +465,8 @@ async function encode({chosen, found, opened, name}) {
     }
     show(seconds);
     if (chosen.saveTo) {
-        await job.writable.close();
-        job.writable = null;
+        await job.file.close();
+        job.file = null;
         setMessage('video-message', `Saved ${name}.`, false);
     } else {
         download(new Blob([ target.buffer ], {type : format.mimeType}), name);

@@ -8,10 +8,11 @@
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import {existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
-import {join, resolve} from 'node:path';
+import {basename, join, resolve} from 'node:path';
 import {pathToFileURL} from 'node:url';
 import {Browser} from './Browser.mjs';
 import {decodePng} from './Png.mjs';
+import {writeWav} from './TestMusic.mjs';
 
 function option(name, fallback) {
     const at = process.argv.indexOf(`--${name}`);
@@ -32,44 +33,17 @@ rmSync(out, {recursive : true, force : true});
 mkdirSync(out, {recursive : true});
 const pageUrl = pathToFileURL(pagePath).href;
 
-// A 16-bit PCM WAV of `seconds`: a low tone whose loudness steps every quarter second, so that
-// the fountain's level changes, with a quieter second channel.
-function writeWav(path, seconds, rate = 44100) {
-    const frames = Math.round(seconds * rate);
-    const data = Buffer.alloc(frames * 4);
-    for (let i = 0; i < frames; ++i) {
-        const step = Math.floor((4 * i) / rate) % 5;
-        const value = Math.round(Math.sin((2 * Math.PI * 110 * i) / rate) * 6000 * (1 + step));
-        data.writeInt16LE(value, 4 * i);
-        data.writeInt16LE(value >> 1, 4 * i + 2);
-    }
-    const header = Buffer.alloc(44);
-    header.write('RIFF', 0);
-    header.writeUInt32LE(36 + data.length, 4);
-    header.write('WAVEfmt ', 8);
-    header.writeUInt32LE(16, 16);
-    header.writeUInt16LE(1, 20);
-    header.writeUInt16LE(2, 22);
-    header.writeUInt32LE(rate, 24);
-    header.writeUInt32LE(rate * 4, 28);
-    header.writeUInt16LE(4, 32);
-    header.writeUInt16LE(16, 34);
-    header.write('data', 36);
-    header.writeUInt32LE(data.length, 40);
-    writeFileSync(path, Buffer.concat([ header, data ]));
-}
-
-// glowmote-render's frames of the song, as RGBA, by frame number.
-function renderedFrames(song, frames, every) {
-    const dir = join(out, `render-${every}`);
+// glowmote-render's frames of the music, as RGBA, by frame number.
+function renderedFrames(music, frames, every) {
+    const dir = join(out, `render-${basename(music)}`);
     execFileSync(render, [
-        '--audio', song, '--seed', '1', '--fps', '60', '--frames', String(frames), '--every',
+        '--audio', music, '--seed', '1', '--fps', '60', '--frames', String(frames), '--every',
         String(every), '--out', dir, '--quiet'
     ]);
     const pictures = new Map();
     for (let k = every; k <= frames; k += every) {
-        pictures.set(
-            k, decodePng(readFileSync(join(dir, `frame-${String(k).padStart(5, '0')}.png`))).rgba);
+        const png = join(dir, `frame-${String(k).padStart(5, '0')}.png`);
+        pictures.set(k, decodePng(readFileSync(png)).rgba);
     }
     return pictures;
 }
@@ -102,13 +76,6 @@ function probe(path) {
         '-v', 'error', '-show_entries', 'stream=codec_type,codec_name:format=duration', '-of',
         'json', path
     ]));
-}
-
-async function chooseFile(browser, inputId, path) {
-    const {root} = await browser.send('DOM.getDocument', {});
-    const {nodeId} =
-        await browser.send('DOM.querySelector', {nodeId : root.nodeId, selector : `#${inputId}`});
-    await browser.send('DOM.setFileInputFiles', {nodeId, files : [ path ]});
 }
 
 const text = (id) => `document.getElementById('${id}').textContent`;
@@ -181,19 +148,47 @@ check('the encoders this Chromium has', async (browser) => {
     }
 });
 
-for (const format of ['mp4', 'webm']) {
-    check(`a ${format} of a 4 s WAV matches glowmote-render's frames and lasts as long`,
+// The same music as FLAC, which mediabunny decodes at its own rate; and as an AAC file whose
+// middle is spoiled: the browser still plays it, but its decoder refuses it whole.
+const flac = join(out, 'song.flac');
+execFileSync('ffmpeg', [ '-v', 'error', '-i', song, flac ]);
+const spoiled = join(out, 'spoiled.m4a');
+execFileSync('ffmpeg', [ '-v', 'error', '-i', song, '-c:a', 'aac', spoiled ]);
+{
+    const bytes = readFileSync(spoiled);
+    for (let i = Math.floor(bytes.length / 3), x = 1; i < (2 * bytes.length) / 3; ++i) {
+        x = (x * 1103515245 + 12345) >>> 0;
+        bytes[i] = x >>> 24;
+    }
+    writeFileSync(spoiled, bytes);
+}
+
+// Picks the music and makes a video of it as a person would; returns the downloads folder.
+async function makeVideo(browser, music, format, name) {
+    await openLive(browser);
+    const downloads = await downloadsFolder(browser, name);
+    await browser.chooseFile('audio-file', music);
+    await browser.waitFor(`${text('music-name')} === '${basename(music)}'`, 'the music');
+    await choose(browser, 'video-format', format);
+    await click(browser, 'make-video');
+    return downloads;
+}
+
+async function liveFountainGoesOn(browser) {
+    const frames = Number(await browser.evaluate('document.body.dataset.frames'));
+    await browser.waitFor(`Number(document.body.dataset.frames) > ${frames + 10}`,
+                          'the live fountain');
+}
+
+for (const [format, music] of [[ 'mp4', song ], [ 'webm', song ], [ 'webm', flac ]]) {
+    check(`${format} of a 4 s ${basename(music)}: glowmote-render's frames, the music's length`,
           async (browser) => {
               if (!offered.includes(format)) {
                   console.log(`  skipped: this Chromium does not encode ${format}`);
                   return;
               }
-              await openLive(browser);
-              const downloads = await downloadsFolder(browser, format);
-              await chooseFile(browser, 'audio-file', song);
-              await browser.waitFor(`${text('music-name')} === 'song.wav'`, 'the music');
-              await choose(browser, 'video-format', format);
-              await click(browser, 'make-video');
+              const downloads =
+                  await makeVideo(browser, music, format, `${format}-${basename(music)}`);
               const saved = join(downloads, `song.${format}`);
               await waitForFile(saved, 120000);
               await browser.waitFor("document.body.dataset.video === 'done'", 'the video made');
@@ -207,7 +202,7 @@ for (const format of ['mp4', 'webm']) {
               assert.ok(Math.abs(Number(container.duration) - musicSeconds) <= 1 / 60 + 1e-3,
                         `lasts ${container.duration} s`);
 
-              const expected = renderedFrames(song, 120, 20);
+              const expected = renderedFrames(music, 120, 20);
               const frame120 = videoFrame(saved, 120);
               const near = psnr(frame120, expected.get(120));
               const far = psnr(frame120, expected.get(100));
@@ -215,11 +210,63 @@ for (const format of ['mp4', 'webm']) {
                   far.toFixed(1)} dB against frame 100`);
               assert.ok(near >= 32, `frame 120 is ${near.toFixed(1)} dB from glowmote-render's`);
               assert.ok(far < near - 6, 'frame 120 is as near to frame 100');
-              // The live fountain came back.
-              const frames = Number(await browser.evaluate('document.body.dataset.frames'));
-              await browser.waitFor(`Number(document.body.dataset.frames) > ${frames + 10}`,
-                                    'the live fountain');
+              await liveFountainGoesOn(browser);
           });
+}
+
+check('a file whose sound cannot be decoded gives the message and saves nothing', async (
+                                                                                      browser) => {
+    const downloads = await makeVideo(browser, spoiled, offered[0] ?? 'mp4', 'spoiled');
+    await browser.waitFor("document.body.dataset.video === 'failed'", 'the failure', 60000);
+    assert.match(
+        await browser.evaluate(text('video-message')),
+        /^Cannot make a video of spoiled\.m4a: the browser cannot decode it as audio \(.+\)\.$/);
+    await liveFountainGoesOn(browser);
+    assert.deepEqual(readdirSync(downloads), []);
+});
+
+// Streaming to a chosen file, with the browser's save dialog and file stood in for: each way it
+// goes wrong gives its message and leaves the file unwritten (its writable aborted, not closed).
+const savePicker = (failure) => `(() => {
+  window.fileLog = [];
+  window.showSaveFilePicker = async ({suggestedName}) => {
+    window.fileLog.push('asked ' + suggestedName);
+    if (${
+    failure === 'dialog'}) throw new DOMException('The user aborted a request.', 'AbortError');
+    return {createWritable : async () => ({
+      async write() {
+        if (${failure === 'disk'}) throw new DOMException('Not enough space', 'QuotaExceededError');
+      },
+      async close() { window.fileLog.push('closed'); },
+      async abort() { window.fileLog.push('aborted'); },
+    })};
+  };
+  document.getElementById('video-save-to').checked = true;
+})()`;
+for (const [failure, message, log] of [
+         [ 'dialog', 'No place to save was chosen: no video was made.', [ 'asked song.webm' ] ],
+         [ 'disk', 'The disk is full: song.webm was not saved.', [ 'asked song.webm', 'aborted' ] ],
+         [ 'none', 'Saved song.webm.', [ 'asked song.webm', 'closed' ] ],
+]) {
+    check(
+        `streaming to a chosen file, ${failure === 'none' ? 'written whole' : `${failure} fails`}`,
+        async (browser) => {
+            if (!offered.includes('webm')) {
+                console.log('  skipped: this Chromium does not encode webm');
+                return;
+            }
+            await openLive(browser);
+            await browser.chooseFile('audio-file', song);
+            await browser.waitFor(`${text('music-name')} === 'song.wav'`, 'the music');
+            await choose(browser, 'video-format', 'webm');
+            await browser.evaluate(savePicker(failure));
+            await click(browser, 'make-video');
+            await browser.waitFor(`${text('video-message')} === '${message}'`, message, 60000);
+            await browser.waitFor("document.getElementById('make-video').disabled === false",
+                                  'the panel ready again');
+            assert.deepEqual(await browser.evaluate('window.fileLog'), log);
+            await liveFountainGoesOn(browser);
+        });
 }
 
 check('cancel halfway saves nothing and brings the live fountain back', async (browser) => {
@@ -229,29 +276,11 @@ check('cancel halfway saves nothing and brings the live fountain back', async (b
     }
     const longer = join(out, 'longer.wav');
     writeWav(longer, 60);
-    await openLive(browser);
-    const downloads = await downloadsFolder(browser, 'cancel');
-    await chooseFile(browser, 'audio-file', longer);
-    await browser.waitFor(`${text('music-name')} === 'longer.wav'`, 'the music');
-    await choose(browser, 'video-format', offered[0]);
-    await click(browser, 'make-video');
+    const downloads = await makeVideo(browser, longer, offered[0], 'cancel');
     await browser.waitFor("document.body.dataset.video === 'running'", 'the video begun');
-    await browser.waitFor("!document.getElementById('cancel-video').disabled", 'cancel enabled');
     await browser.waitFor('Number(document.body.dataset.videoFrames) > 1800', 'half the frames',
                           120000);
-    const frames = Number(await browser.evaluate('document.body.dataset.frames'));
-    await click(browser, 'cancel-video');
-    await browser.waitFor("document.body.dataset.video === 'cancelled'", 'the cancel');
-    assert.equal(await browser.evaluate(text('video-message')), 'Cancelled: no video was saved.');
-    await browser.waitFor(`Number(document.body.dataset.frames) > ${frames + 10}`,
-                          'the live fountain');
-    await new Promise((done) => setTimeout(done, 1000));
-    assert.deepEqual(readdirSync(downloads), []);
-});
-
-check('screenshot of the Video panel', async (browser) => {
-    await openLive(browser);
-    await browser.waitFor('Number(document.body.dataset.frames) > 60', 'the fountain');
+    // The panel at work, for the README.
     const box = await browser.evaluate(`(() => {
   const r = document.getElementById('video').getBoundingClientRect();
   return {x : r.left + scrollX, y : r.top + scrollY, width : r.width, height : r.height};
@@ -260,6 +289,13 @@ check('screenshot of the Video panel', async (browser) => {
         'Page.captureScreenshot',
         {format : 'png', clip : {...box, scale : 1}, captureBeyondViewport : true});
     writeFileSync(join(out, 'glowmote-studio-video.png'), Buffer.from(data, 'base64'));
+
+    await click(browser, 'cancel-video');
+    await browser.waitFor("document.body.dataset.video === 'cancelled'", 'the cancel');
+    assert.equal(await browser.evaluate(text('video-message')), 'Cancelled: no video was saved.');
+    await liveFountainGoesOn(browser);
+    await new Promise((done) => setTimeout(done, 1000));
+    assert.deepEqual(readdirSync(downloads), []);
 });
 
 const requested = [];
