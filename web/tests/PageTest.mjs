@@ -1,13 +1,34 @@
-// What the page's browser tests share: their options, the canvas's pixels, glowmote-render's
-// stills to compare them with, sound files, and running a list of checks.
+// What the page's browser tests share: their command line, glowmote-render's stills to compare
+// with, the canvas's pixels, and running a list of checks in one browser.
+//
+// A test script takes --page (the page), --render (a native glowmote-render), --chromium PATH
+// and --out DIR, and any options of its own.
 import {execFileSync} from 'node:child_process';
-import {readFileSync, writeFileSync} from 'node:fs';
-import {join} from 'node:path';
+import {existsSync, mkdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {join, resolve} from 'node:path';
+import {pathToFileURL} from 'node:url';
+import {Browser} from './Browser.mjs';
 import {decodePng} from './Png.mjs';
 
 export function option(name, fallback) {
     const at = process.argv.indexOf(`--${name}`);
     return at >= 0 && process.argv[at + 1] ? process.argv[at + 1] : fallback;
+}
+
+// The common options, checked; the output folder made anew.
+export function pageTestOptions(testName) {
+    const pagePath = resolve(option('page', ''));
+    const render = option('render', '');
+    const chromium = option('chromium', '') || process.env.GLOWMOTE_CHROMIUM || 'chromium';
+    const out = resolve(option('out', testName));
+    if (!existsSync(pagePath) || !render || !existsSync(render)) {
+        console.error(`${testName}: needs --page (the page) and --render (a native ` +
+                      `glowmote-render); got ${pagePath}, ${render}`);
+        process.exit(2);
+    }
+    rmSync(out, {recursive : true, force : true});
+    mkdirSync(out, {recursive : true});
+    return {pageUrl : pathToFileURL(pagePath).href, render, chromium, out};
 }
 
 // glowmote-render's still of the same frame, as RGBA; `settingsLines` become its settings file.
@@ -27,7 +48,7 @@ export function renderedFrame(render, out, {seed, fps, frame, settingsLines}) {
 }
 
 // The RGBA bytes of a canvas of the page.
-export async function canvasPixels(browser, id) {
+export async function canvasPixels(browser, id = 'fountain') {
     return Buffer.from(await browser.evaluate(`(() => {
   const canvas = document.getElementById('${id}');
   const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
@@ -40,43 +61,29 @@ export async function canvasPixels(browser, id) {
                        'base64');
 }
 
-// A 16-bit stereo PCM WAV file of `seconds`, both channels `sound(t)` (-1 to 1) at time t.
-export function wavFile(path, rate, seconds, sound) {
-    const frames = Math.round(seconds * rate);
-    const data = Buffer.alloc(frames * 4);
-    for (let i = 0; i < frames; ++i) {
-        const value = Math.max(-32768, Math.min(32767, Math.round(sound(i / rate) * 32767)));
-        data.writeInt16LE(value, 4 * i);
-        data.writeInt16LE(value, 4 * i + 2);
-    }
-    const header = Buffer.alloc(44);
-    header.write('RIFF', 0);
-    header.writeUInt32LE(36 + data.length, 4);
-    header.write('WAVEfmt ', 8);
-    header.writeUInt32LE(16, 16);
-    header.writeUInt16LE(1, 20);
-    header.writeUInt16LE(2, 22);
-    header.writeUInt32LE(rate, 24);
-    header.writeUInt32LE(rate * 4, 28);
-    header.writeUInt16LE(4, 32);
-    header.writeUInt16LE(16, 34);
-    header.write('data', 36);
-    header.writeUInt32LE(data.length, 40);
-    writeFileSync(path, Buffer.concat([ header, data ]));
-}
-
-// Runs each check in turn against the browser, prints each result and returns the failures.
-export async function runChecks(browser, checks) {
+// Runs each check in turn in one browser, 1280 by 1000 pixels, and exits 0 when all pass. Every
+// address the page asks for goes into `requested`.
+export async function runPageChecks({testName, chromium, checks, requested = []}) {
+    const browser = await Browser.launch(chromium);
     let failures = 0;
-    for (const {name, body} of checks) {
-        try {
-            await body(browser);
-            console.log(`ok: ${name}`);
-        } catch (error) {
-            ++failures;
-            console.log(`FAILED: ${name}\n  ${error.stack ?? error}`);
+    try {
+        browser.on('Network.requestWillBeSent', ({request}) => requested.push(request.url));
+        await browser.send('Network.enable');
+        await browser.send('Emulation.setDeviceMetricsOverride',
+                           {width : 1280, height : 1000, deviceScaleFactor : 1, mobile : false});
+        for (const {name, body} of checks) {
+            try {
+                await body(browser);
+                console.log(`ok: ${name}`);
+            } catch (error) {
+                ++failures;
+                console.log(`FAILED: ${name}\n  ${error.stack ?? error}`);
+            }
         }
+    } finally {
+        await browser.close();
     }
-    console.log(failures === 0 ? `all ${checks.length} passed` : `${failures} failed`);
-    return failures;
+    console.log(failures === 0 ? `${testName}: all ${checks.length} passed`
+                               : `${testName}: ${failures} failed`);
+    process.exit(failures === 0 ? 0 : 1);
 }

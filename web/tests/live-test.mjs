@@ -6,38 +6,29 @@
 // node live-test.mjs --page build/web/glowmote-studio.html --render glowmote-render
 //                    --looks data/looks [--chromium PATH] --out DIR
 import assert from 'node:assert/strict';
-import {existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {readdirSync, readFileSync, writeFileSync} from 'node:fs';
 import {join, resolve} from 'node:path';
-import {pathToFileURL} from 'node:url';
 import {Browser} from './Browser.mjs';
-import {canvasPixels, option, renderedFrame, runChecks, wavFile} from './PageTest.mjs';
+import {canvasPixels, option, pageTestOptions, renderedFrame, runPageChecks} from './PageTest.mjs';
+import {writePcmWav} from './TestMusic.mjs';
 
-const pagePath = resolve(option('page', ''));
-const render = option('render', '');
-const looksDir = resolve(option('looks', ''));
-const chromium = option('chromium', '') || process.env.GLOWMOTE_CHROMIUM || 'chromium';
-const out = resolve(option('out', 'live-test'));
-if (!existsSync(pagePath) || !render || !existsSync(render) || !existsSync(looksDir)) {
-    console.error(`live-test: needs --page, --render (a native glowmote-render) and --looks; got ${
-        pagePath}, ${render}, ${looksDir}`);
-    process.exit(2);
-}
-rmSync(out, {recursive : true, force : true});
-mkdirSync(out, {recursive : true});
-const pageUrl = pathToFileURL(pagePath).href;
+const {pageUrl, render, chromium, out} = pageTestOptions('live-test');
+const looksDir = resolve(option('looks', 'data/looks'));
 const text = (id) => `document.getElementById('${id}').textContent`;
 
 // Music for the fake input: a bass line and chords with a beat, near full scale, and silence.
 const rate = 48000;
+const music = {rate, channels : 2, frames : 4 * rate};
 const loud = join(out, 'loud-music.wav');
-wavFile(loud, rate, 4, (t) => {
+writePcmWav(loud, music, (i) => {
+    const t = i / rate;
     const beat = Math.exp(-8 * (t % 0.5));
     const bass = Math.sin(2 * Math.PI * (t % 2 < 1 ? 55 : 73.4) * t);
     const chord = [ 220, 277.2, 329.6 ].reduce((sum, f) => sum + Math.sin(2 * Math.PI * f * t), 0);
-    return Math.max(-1, Math.min(1, 0.55 * beat * bass + 0.25 * chord));
+    return Math.round(Math.max(-1, Math.min(1, 0.55 * beat * bass + 0.25 * chord)) * 32767);
 });
 const silent = join(out, 'silence.wav');
-wavFile(silent, rate, 4, () => 0);
+writePcmWav(silent, music, () => 0);
 
 function fakeInput(file) {
     return [
@@ -52,7 +43,7 @@ async function meanBrightness(browser) {
     let count = 0;
     for (let k = 0; k < 15; ++k) {
         await new Promise((done) => setTimeout(done, 200));
-        const pixels = await canvasPixels(browser, 'fountain');
+        const pixels = await canvasPixels(browser);
         for (let i = 0; i < pixels.length; i += 4) {
             sum += pixels[i] + pixels[i + 1] + pixels[i + 2];
         }
@@ -241,7 +232,7 @@ check('the bare view of a look\'s still equals glowmote-render\'s frame with tha
           await browser.navigate(`${pageUrl}?view=bare&look=${look}&seed=1&fps=60&frame=240`);
           await browser.waitFor("document.body.dataset.state === 'still-ready'", 'the still',
                                 60000);
-          const shown = await canvasPixels(browser, 'fountain');
+          const shown = await canvasPixels(browser);
           assert.ok(shown.equals(expected.rgba), 'pixels differ from glowmote-render\'s');
       });
 
@@ -296,11 +287,4 @@ check('an unknown look is refused with the banner', async (browser) => {
                  /there is no look named "nosuchlook"; the looks are embers, /);
 });
 
-const browser = await Browser.launch(chromium);
-let failures;
-try {
-    failures = await runChecks(browser, checks);
-} finally {
-    await browser.close();
-}
-process.exit(failures === 0 ? 0 : 1);
+await runPageChecks({testName : 'live-test', chromium, checks});
