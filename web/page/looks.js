@@ -42,7 +42,7 @@ export const lookNamed = (name) => Looks.find((look) => look.name === name) || n
 export function useLook(look) {
     useSettingsBytes(asciiBytes(look.text), `the look ${look.name} (glowmote-looks/${look.name}.txt)`);
     for (const button of document.querySelectorAll('#look-list button')) {
-        button.setAttribute('aria-pressed', String(button.dataset.look === look.name));
+        button.setAttribute('aria-pressed', String(button.id === `look-${look.name}`));
     }
 }
 
@@ -52,7 +52,7 @@ export function buildLooksPanel() {
         const item = document.createElement('li');
         const button = document.createElement('button');
         button.type = 'button';
-        button.dataset.look = look.name;
+        button.id = `look-${look.name}`;
         button.setAttribute('aria-pressed', 'false');
         const canvas = document.createElement('canvas');
         canvas.width = Width;

@@ -68,6 +68,6 @@ export function setUpFullScreen() {
 // The bare view: the page shows the canvas and nothing else.
 export function enterBareView() {
     bare = true;
-    document.body.classList.add('bare');
+    document.documentElement.classList.add('bare');
     refit();
 }

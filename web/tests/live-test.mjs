@@ -265,7 +265,7 @@ check('the Looks panel: every look a live picture; choosing one, or ?look=, load
           writeFileSync(join(out, 'glowmote-looks.png'), Buffer.from(data, 'base64'));
 
           await browser.evaluate(
-              "document.querySelector('#look-list button[data-look=\"rain\"]').click()");
+              "document.getElementById('look-rain').click()");
           const fields = `[0, 1, 2, 3, 4, 5, 6].map((line) =>
               document.getElementById('value-' + line).value)`;
           const rainValues = [ '0.15', '0.6', '10', '0.3', '0', '0.8', '1' ];

@@ -267,14 +267,14 @@ check('every control is reached from the keyboard, and nothing scrolls sideways 
           await browser.navigate(pageUrl);
           await browser.waitFor("document.body.dataset.state === 'live'", 'the live page');
           const reached = new Set();
-          for (let k = 0; k < 80; ++k) {
+          for (let k = 0; k < 100; ++k) {
               await pressKey(browser, 'Tab', 'Tab', 9);
               reached.add(await browser.evaluate(
                   'document.activeElement.id || document.activeElement.name'));
           }
-          for (const id of ['seed', 'start-again', 'play', 'restart', 'mute', 'use-tune',
-                            'open-audio', 'open-settings', 'save', 'shipped', 'zoom',
-                            'sprite-style', 'slider-0', 'value-6']) {
+          for (const id of ['seed', 'start-again', 'full-screen', 'play', 'restart', 'mute',
+                            'use-tune', 'open-audio', 'listen', 'look-rain', 'open-settings',
+                            'save', 'shipped', 'zoom', 'sprite-style', 'slider-0', 'value-6']) {
               assert.ok(reached.has(id), `${id} is not reached with Tab`);
           }
           assert.ok(
