@@ -26,7 +26,8 @@ TEST(StudioSettingsFile, ReadsBackToTheValuesItWasWrittenFrom) {
         const Settings read = ReadSettingsText(file, Settings{11, 12, 13, 14, 15, 16, 17});
         for (const SettingDescription& setting : SettingsTable) {
             EXPECT_EQ(SettingValue(read, setting), SettingValue(written, setting))
-                << setting.Name << " in\n" << file;
+                << setting.Name << " in\n"
+                << file;
         }
     }
 }
@@ -41,11 +42,13 @@ TEST(StudioSettingsTable, DescribesEverySettingInFileOrder) {
         ASSERT_NE(at, std::string::npos) << setting.Name;
         from = at + 1;
     }
-    EXPECT_NE(json.find("{\"name\":\"SpriteStyle\",\"kind\":\"integer\",\"shipped\":\"2\",\"value\":"
-                        "2,\"remark\":\"sprite style, 0 to 3\",\"min\":0,\"max\":3,\"step\":1,"),
-              std::string::npos)
+    EXPECT_NE(
+        json.find("{\"name\":\"SpriteStyle\",\"kind\":\"integer\",\"shipped\":\"2\",\"value\":"
+                  "2,\"remark\":\"sprite style, 0 to 3\",\"min\":0,\"max\":3,\"step\":1,"),
+        std::string::npos)
         << json;
-    EXPECT_NE(json.find("\"meaning\":\"Added to each particle's downward speed"), std::string::npos);
+    EXPECT_NE(json.find("\"meaning\":\"Added to each particle's downward speed"),
+              std::string::npos);
 }
 
 } // namespace
