@@ -56,6 +56,15 @@ PY
 "$render" --seconds 1 --video tune.webm --quiet || fail "webm exited $?"
 [ "$(probe v:0 stream=codec_name tune.webm)/$(probe a:0 stream=codec_name tune.webm)" = vp9/opus ] ||
   fail "the WebM is not VP9 and Opus"
+# The same options give the same bytes in every container (Matroska and WebM too: no random
+# segment id, no date).
+for container in mp4 mkv webm; do
+  for run in a b; do
+    "$render" --seconds 1 --video "same-$run.$container" --quiet || fail "$container exited $?"
+  done
+  cmp -s "same-a.$container" "same-b.$container" ||
+    fail "two identical runs give two different $container files"
+done
 # A fractional rate: 29.97 frames per second for 2 seconds.
 "$render" --fps 30000/1001 --seconds 2 --video ntsc.mp4 --quiet || fail "29.97 fps exited $?"
 [ "$(probe v:0 stream=r_frame_rate ntsc.mp4)" = 30000/1001 ] ||

@@ -34,7 +34,7 @@ class FrameSink {
 // What the outputs need to know of the run.
 struct SinkSetup {
     const RenderOptions& Options;
-    int64_t Frames = 0;  // of the run; 0 without a run (the sheet alone)
+    int64_t Frames = 0; // of the run; 0 without a run (the sheet alone)
     const Audio* Sound = nullptr;
     std::function<void(const std::string&)> Warn; // a warning line for the user
     std::function<void(const std::string&)> Note; // a line of information (not under --quiet)

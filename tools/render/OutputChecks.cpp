@@ -49,7 +49,7 @@ int WritableFolder(const std::string& folder) {
     return 0;
 }
 
-std::string SameFile(std::string_view option, const std::string& path, const Input& input) {
+std::string SameAsInput(std::string_view option, const std::string& path, const Input& input) {
     return "the output " + path + " (" + std::string(option) + ") is the input " + input.Path +
            " (" + std::string(input.Option) + "): nothing is read or written";
 }
@@ -78,8 +78,8 @@ bool CheckFrameFolder(const std::string& directory, const std::vector<Input>& in
             const std::optional<FileIdentity> identity = IdentityOf(entry.path().string());
             for (const Input& input : inputs) {
                 if (identity && identity == input.Identity) {
-                    fault = OutputCheck::SameAsInput;
-                    error = SameFile("--out", entry.path().string(), input);
+                    fault = OutputCheck::SameFile;
+                    error = SameAsInput("--out", entry.path().string(), input);
                     return false;
                 }
             }
@@ -161,8 +161,8 @@ OutputCheck CheckOutputs(const RenderOptions& options, std::string& error) {
         const std::optional<FileIdentity> identity = IdentityOf(path);
         for (const Input& input : inputs) {
             if (identity && identity == input.Identity) {
-                error = SameFile(output.Name, path, input);
-                return OutputCheck::SameAsInput;
+                error = SameAsInput(output.Name, path, input);
+                return OutputCheck::SameFile;
             }
         }
         Target target{output.Name, &path, IdentityOf(Folder(path)),
@@ -173,7 +173,7 @@ OutputCheck CheckOutputs(const RenderOptions& options, std::string& error) {
                 error = std::string(other.Option) + " " + *other.Path + " and " +
                         std::string(output.Name) + " " + path +
                         " name the same file: give each output a file of its own";
-                return OutputCheck::SameAsInput;
+                return OutputCheck::SameFile;
             }
         }
         targets.push_back(std::move(target));

@@ -10,7 +10,7 @@
 // Whether `name` is one that --out writes: "frame-", five digits or more, ".png".
 bool IsFrameFileName(std::string_view name);
 
-enum class OutputCheck { Fine, Unwritable, SameAsInput };
+enum class OutputCheck { Fine, Unwritable, SameFile };
 
 // Each output's folder exists (for --out: it or the folder it is made in) and can be written in,
 // no output names a folder, no output is an input (the same file, also through another name or a

@@ -79,7 +79,7 @@ int Run(const RenderOptions& options) {
         break;
     case OutputCheck::Unwritable:
         return Fail(error);
-    case OutputCheck::SameAsInput:
+    case OutputCheck::SameFile:
         return Fail(error, ExitUsage);
     }
 

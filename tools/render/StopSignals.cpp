@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 
 namespace {
 
@@ -20,8 +21,12 @@ extern "C" void AskToStop(int signal) {
 } // namespace
 
 void CatchStopSignals() {
-    std::signal(SIGINT, AskToStop);
-    std::signal(SIGTERM, AskToStop);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        // A signal the caller ignores (a shell's background job and Ctrl-C) stays ignored.
+        if (std::signal(signal, AskToStop) == SIG_IGN) {
+            std::signal(signal, SIG_IGN);
+        }
+    }
 }
 
 int StopSignal() {

@@ -4,7 +4,7 @@
 // temporary files before it ends.
 
 // From here on the first SIGINT or SIGTERM only asks the run to stop; a second one ends the
-// program at once.
+// program at once. One that was ignored when the program started stays ignored.
 void CatchStopSignals();
 // The signal that asked to stop, or 0.
 int StopSignal();
