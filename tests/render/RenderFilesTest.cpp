@@ -2,7 +2,7 @@
 
 #include "tools/render/AtomicOutput.h"
 #include "tools/render/OutputChecks.h"
-#include "tools/render/RenderOptions.h"
+#include "offscreen/RenderOptions.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -137,9 +137,9 @@ TEST(FrameFileNames, AreFrameFiveOrMoreDigitsPng) {
     for (const char* name : {"frame-00001.png", "frame-99999.png", "frame-1234567.png"}) {
         EXPECT_TRUE(IsFrameFileName(name)) << name;
     }
-    for (const char* name : {"frame-1234.png", "frame-00001.png.bak", "frame-0000a.png",
-                             "Frame-00001.png", "frame-00001.PNG", "frame-.png", "xframe-00001.png",
-                             ".frame-00001.png.1-1.part"}) {
+    for (const char* name :
+         {"frame-1234.png", "frame-00001.png.bak", "frame-0000a.png", "Frame-00001.png",
+          "frame-00001.PNG", "frame-.png", "xframe-00001.png", ".frame-00001.png.1-1.part"}) {
         EXPECT_FALSE(IsFrameFileName(name)) << name;
     }
 }
@@ -171,20 +171,20 @@ TEST_F(OutputFiles, AreCheckedAgainstTheInputsAndEachOther) {
         bool Runs = true;
     };
     const Case cases[] = {
-        {"distinct outputs", [&](RenderOptions& o) { o.GifPath = At("a.gif"); },
-         OutputCheck::Fine, ""},
-        {"the trace on the audio",
-         [&](RenderOptions& o) { o.TracePath = At("sub/../song.wav"); }, OutputCheck::SameFile,
+        {"distinct outputs", [&](RenderOptions& o) { o.GifPath = At("a.gif"); }, OutputCheck::Fine,
+         ""},
+        {"the trace on the audio", [&](RenderOptions& o) { o.TracePath = At("sub/../song.wav"); },
+         OutputCheck::SameFile,
          "the output " + At("sub/../song.wav") + " (--trace) is the input " + At("song.wav") +
              " (--audio): nothing is read or written"},
-        {"the GIF on a hard link of the audio", [&](RenderOptions& o) { o.GifPath = At("hard.wav"); },
-         OutputCheck::SameFile, "(--gif) is the input", hardLinks},
+        {"the GIF on a hard link of the audio",
+         [&](RenderOptions& o) { o.GifPath = At("hard.wav"); }, OutputCheck::SameFile,
+         "(--gif) is the input", hardLinks},
         {"the sheet on a link to the audio",
          [&](RenderOptions& o) { o.SheetPath = At("link.wav"); }, OutputCheck::SameFile,
          "(--sheet) is the input", symlinks},
-        {"the video on the settings",
-         [&](RenderOptions& o) { o.VideoPath = At("glowmote.txt"); }, OutputCheck::SameFile,
-         "(--settings)"},
+        {"the video on the settings", [&](RenderOptions& o) { o.VideoPath = At("glowmote.txt"); },
+         OutputCheck::SameFile, "(--settings)"},
         {"a frame name linked to the settings", [&](RenderOptions& o) { o.OutDir = At("frames"); },
          OutputCheck::SameFile, "frame-00002.png (--out) is the input", symlinks},
         {"two outputs on one file",

@@ -4,8 +4,8 @@
 // and the factory that makes them from the options.
 
 #include "tools/common/Audio.h"
-#include "tools/render/RenderOptions.h"
-#include "tools/render/Renderer.h"
+#include "offscreen/RenderOptions.h"
+#include "offscreen/Renderer.h"
 
 #include <cstdint>
 #include <functional>

@@ -6,7 +6,7 @@
 #include "tools/common/Png.h"
 #include "tools/render/AtomicOutput.h"
 #include "tools/render/OutputChecks.h"
-#include "tools/render/TraceLine.h"
+#include "offscreen/TraceLine.h"
 #ifdef GLOWMOTE_RENDER_GIF
 #include "tools/render/GifTiming.h"
 #include "tools/render/GifWriter.h"

@@ -2,7 +2,7 @@
 
 // The checks of a run's outputs, made before anything is read, written or removed.
 
-#include "tools/render/RenderOptions.h"
+#include "offscreen/RenderOptions.h"
 
 #include <string>
 #include <string_view>

@@ -1,13 +1,13 @@
 // glowmote-render: the plug-in's fountain off-screen, written as pictures and a trace.
 #include "fountain/SettingsFailure.h"
-#include "tools/render/Explain.h"
+#include "offscreen/Explain.h"
+#include "offscreen/RenderAudio.h"
+#include "offscreen/RenderOptions.h"
+#include "offscreen/Renderer.h"
 #include "tools/render/FrameImage.h"
 #include "tools/render/FrameSink.h"
 #include "tools/render/OutputChecks.h"
 #include "tools/render/Progress.h"
-#include "tools/render/RenderAudio.h"
-#include "tools/render/RenderOptions.h"
-#include "tools/render/Renderer.h"
 #include "tools/render/SettingsFile.h"
 #include "tools/render/StopSignals.h"
 
