@@ -1,12 +1,6 @@
 #!/usr/bin/env bash
 # render-command.sh RENDER: runs glowmote-render as a user does and checks what it writes.
-set -uo pipefail
-render=$(realpath "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 # The same options twice give the same bytes, in every output: this table's, which are the ones
 # the help lists.
@@ -130,8 +124,4 @@ expect_error 1 "missing.txt: File not found" --settings missing.txt --frames 1 -
 expect_error 1 "missing.txt: File not found" --explain-settings missing.txt
 expect_error 1 "nodir/glowmote.txt: Invalid filename" --explain-settings nodir/glowmote.txt
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all checks passed"
+report_checks

@@ -2,13 +2,7 @@
 # render-files.sh RENDER: glowmote-render's files are whole or absent: a run that fails, fills the
 # disk or is stopped by a signal leaves earlier files as they were and no temporary file behind;
 # links are replaced, not written through; an output is never an input.
-set -uo pipefail
-render=$(realpath "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 # The names and contents of everything under the given folders (links as their targets).
 snapshot() { find "$@" -printf '%p %y %l\n' | sort; find "$@" -type f -exec md5sum {} + | sort; }
 no_temporaries() {
@@ -164,8 +158,4 @@ grep -q "warning: bom.txt line 7 (SpriteStyle): the line is missing (the file en
 [ $? -eq 2 ] && grep -q "its ticks would not fit the 32-bit millisecond counter" err.txt ||
   fail "a long --seconds: $(cat err.txt)"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all checks passed"
+report_checks

@@ -1,13 +1,7 @@
 #!/usr/bin/env bash
 # render-video.sh RENDER: the video and the GIF keep the music's time; checked with ffprobe and
 # ffmpeg, as a user's player would read them.
-set -uo pipefail
-render=$(realpath "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 probe() { ffprobe -v error -select_streams "$1" -show_entries "$2" -of default=nw=1:nk=1 "$3"; }
 
 # Three seconds of the built-in tune as a video, and the same run's frame 90 as a PNG.
@@ -98,8 +92,4 @@ print(f"{len(delays)} pictures, {total:.2f} s, delays {sorted(set(delays))}")
 assert abs(total - 12.00) <= 0.01 + 1e-9 and min(delays) >= 2, total
 PY
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all checks passed"
+report_checks
