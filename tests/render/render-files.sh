@@ -31,7 +31,7 @@ all_outputs=(--video out/v.mkv --gif out/g.gif --trace out/t.jsonl --sheet out/s
 
 # Stopped by a signal part-way: exit status 128 + the signal, a line, everything as it was.
 set -m # background runs get SIGINT as a foreground one does (not ignored)
-for signal in INT:130 TERM:143; do
+for signal in INT:130 TERM:143 HUP:129; do
   name=${signal%:*} status=${signal#*:}
   earlier
   before=$(snapshot out)
@@ -50,6 +50,13 @@ for signal in INT:130 TERM:143; do
   no_temporaries out
 done
 set +m
+
+# A reader that goes away: the run fails and cleans up, as for any other write error.
+"$render" --frames 100000 --trace - --out piped --quiet 2> err.txt | head -1 > /dev/null
+status=${PIPESTATUS[0]}
+[ "$status" -eq 1 ] || fail "a closed pipe: exit status $status"
+grep -q "cannot write -: Broken pipe" err.txt || fail "a closed pipe: $(cat err.txt)"
+[ ! -e piped ] || fail "a closed pipe left the frames folder"
 
 # A full disk: a small file system of its own, where one is to be had.
 if unshare -m true 2> /dev/null; then

@@ -11,7 +11,6 @@
 #include "tools/render/SettingsFile.h"
 #include "tools/render/StopSignals.h"
 
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -154,8 +153,7 @@ int Run(const RenderOptions& options) {
     }
     if (const int signal = StopSignal()) {
         sinks.clear(); // their temporary files go
-        Fail(std::string(signal == SIGINT ? "interrupted (SIGINT)" : "stopped (SIGTERM)") +
-             ": nothing is written, earlier files are as they were");
+        Fail(StopSignalText(signal) + ": nothing is written, earlier files are as they were");
         EndBySignal(signal);
     }
     for (const std::unique_ptr<FrameSink>& sink : sinks) {

@@ -2,15 +2,17 @@
 
 #include "tools/render/StopSignals.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <initializer_list>
+#include <string>
 
 namespace {
 
-// Windows runs a console handler on a thread of its own.
-volatile std::sig_atomic_t stopSignal = 0;
+// Lock-free, so the handler may set it; Windows runs the handler on a thread of its own.
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void AskToStop(int signal) {
     stopSignal = signal;
@@ -18,10 +20,22 @@ extern "C" void AskToStop(int signal) {
     std::signal(signal, SIG_DFL);
 }
 
+constexpr int CaughtSignals[] = {
+    SIGINT,
+    SIGTERM,
+#ifdef SIGHUP
+    SIGHUP,
+#endif
+};
+
 } // namespace
 
 void CatchStopSignals() {
-    for (const int signal : {SIGINT, SIGTERM}) {
+#ifdef SIGPIPE
+    // A reader that goes away (--trace - into head) fails the writing, which then cleans up.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+    for (const int signal : CaughtSignals) {
         // A signal the caller ignores (a shell's background job and Ctrl-C) stays ignored.
         if (std::signal(signal, AskToStop) == SIG_IGN) {
             std::signal(signal, SIG_IGN);
@@ -31,6 +45,20 @@ void CatchStopSignals() {
 
 int StopSignal() {
     return stopSignal;
+}
+
+std::string StopSignalText(int signal) {
+    switch (signal) {
+    case SIGINT:
+        return "interrupted (SIGINT)";
+    case SIGTERM:
+        return "stopped (SIGTERM)";
+#ifdef SIGHUP
+    case SIGHUP:
+        return "stopped (SIGHUP)";
+#endif
+    }
+    return "stopped (signal " + std::to_string(signal) + ")";
 }
 
 void EndBySignal(int signal) {
