@@ -158,6 +158,13 @@ OutputCheck CheckOutputs(const RenderOptions& options, std::string& error) {
             error = CannotWrite(path, cause);
             return OutputCheck::Unwritable;
         }
+#ifndef _WIN32
+        // The new file would replace a read-only one, which is as good as overwriting it.
+        if (exists && access(path.c_str(), W_OK) != 0) {
+            error = CannotWrite(path, errno);
+            return OutputCheck::Unwritable;
+        }
+#endif
         const std::optional<FileIdentity> identity = IdentityOf(path);
         for (const Input& input : inputs) {
             if (identity && identity == input.Identity) {
