@@ -34,7 +34,7 @@ std::string FramePath(const std::string& directory, int64_t frame) {
 // one.
 class FramesSink : public FrameSink {
   public:
-    FramesSink(const SinkSetup& setup)
+    explicit FramesSink(const SinkSetup& setup)
         : directory_(setup.Options.OutDir), every_(setup.Options.Every), note_(setup.Note) {}
     ~FramesSink() override {
         frames_.clear();
@@ -45,7 +45,7 @@ class FramesSink : public FrameSink {
         }
     }
 
-    bool Open(std::string& error) {
+    bool Open(const SinkSetup&, std::string& error) override {
         std::error_code failure;
         for (std::filesystem::path folder(directory_);
              !folder.empty() && !std::filesystem::exists(folder, failure);
@@ -73,9 +73,6 @@ class FramesSink : public FrameSink {
         frames_.push_back(std::move(output));
         return true;
     }
-
-    bool AddRecord(const FrameRecord&, std::string&) override { return true; }
-    bool Finish(std::string&) override { return true; }
 
     bool Commit(std::string& error) override {
         std::set<std::string> written;
@@ -135,7 +132,7 @@ class TraceSink : public FrameSink {
   public:
     explicit TraceSink(const std::string& path) : path_(path), output_(path) {}
 
-    bool Open(std::string& error) {
+    bool Open(const SinkSetup&, std::string& error) override {
         if (path_ == "-") {
             stream_ = stdout;
             return true;
@@ -147,9 +144,6 @@ class TraceSink : public FrameSink {
         stream_ = output_.Stream();
         return true;
     }
-
-    bool WantsPicture(int64_t) const override { return false; }
-    bool AddPicture(int64_t, const std::vector<uint8_t>&, std::string&) override { return true; }
 
     bool AddRecord(const FrameRecord& record, std::string& error) override {
         if (std::fprintf(stream_, "%s\n", TraceLine(record).c_str()) < 0) {
@@ -183,16 +177,12 @@ class SheetSink : public FrameSink {
   public:
     explicit SheetSink(const std::string& path) : output_(path) {}
 
-    bool Open(std::string& error) {
+    bool Open(const SinkSetup&, std::string& error) override {
         const std::vector<uint8_t> bytes = SpriteSheetBmp();
         return output_.Create(error) && output_.Write(bytes.data(), bytes.size(), error) &&
                output_.Close(error);
     }
 
-    bool WantsPicture(int64_t) const override { return false; }
-    bool AddPicture(int64_t, const std::vector<uint8_t>&, std::string&) override { return true; }
-    bool AddRecord(const FrameRecord&, std::string&) override { return true; }
-    bool Finish(std::string&) override { return true; }
     bool Commit(std::string& error) override { return output_.Commit(error); }
 
   private:
@@ -212,7 +202,7 @@ class GifSink : public FrameSink {
         : output_(setup.Options.GifPath), every_(setup.Options.Every),
           timing_(setup.Options.Fps, setup.Options.Every, setup.Frames) {}
 
-    bool Open(const SinkSetup& setup, std::string& error) {
+    bool Open(const SinkSetup& setup, std::string& error) override {
         const int64_t pictures = timing_.PictureCount();
         if (pictures > LargeGifPictures) {
             setup.Warn("the GIF will hold " + std::to_string(pictures) + " pictures, about " +
@@ -231,7 +221,6 @@ class GifSink : public FrameSink {
         return !delay || gif_.AddFrame(rgb.data(), *delay, error);
     }
 
-    bool AddRecord(const FrameRecord&, std::string&) override { return true; }
     bool Finish(std::string& error) override { return gif_.Close(error) && output_.Close(error); }
     bool Commit(std::string& error) override { return output_.Commit(error); }
 
@@ -251,7 +240,7 @@ class VideoSink : public FrameSink {
   public:
     explicit VideoSink(const std::string& path) : output_(path) {}
 
-    bool Open(const SinkSetup& setup, std::string& error) {
+    bool Open(const SinkSetup& setup, std::string& error) override {
         const RenderOptions& options = setup.Options;
         return output_.Create(error) && output_.HandOver(error) &&
                video_.Open(output_.Path(), output_.WritingPath(), CanvasWidth, CanvasHeight,
@@ -262,7 +251,6 @@ class VideoSink : public FrameSink {
     bool AddPicture(int64_t, const std::vector<uint8_t>& rgb, std::string& error) override {
         return video_.AddFrame(rgb.data(), error);
     }
-    bool AddRecord(const FrameRecord&, std::string&) override { return true; }
     bool Finish(std::string& error) override { return video_.Close(error); }
     bool Commit(std::string& error) override { return output_.Commit(error); }
 
@@ -273,52 +261,49 @@ class VideoSink : public FrameSink {
 
 #endif
 
-template <class Sink, class... Arguments>
-bool Add(std::vector<std::unique_ptr<FrameSink>>& sinks, std::unique_ptr<Sink> sink,
-         std::string& error, Arguments&&... arguments) {
-    if (!sink->Open(std::forward<Arguments>(arguments)..., error)) {
-        return false;
+// The sink of one output, or none where this build cannot write it (refused before the run).
+std::unique_ptr<FrameSink> MakeSink(OutputKind kind, const SinkSetup& setup) {
+    const RenderOptions& options = setup.Options;
+    switch (kind) {
+    case OutputKind::Frames:
+        return std::make_unique<FramesSink>(setup);
+    case OutputKind::Trace:
+        return std::make_unique<TraceSink>(options.TracePath);
+    case OutputKind::Sheet:
+        return std::make_unique<SheetSink>(options.SheetPath);
+    case OutputKind::Gif:
+#ifdef GLOWMOTE_RENDER_GIF
+        return std::make_unique<GifSink>(setup);
+#else
+        break;
+#endif
+    case OutputKind::Video:
+#ifdef GLOWMOTE_RENDER_FFMPEG
+        return std::make_unique<VideoSink>(options.VideoPath);
+#else
+        break;
+#endif
     }
-    sinks.push_back(std::move(sink));
-    return true;
+    return nullptr;
 }
 
 } // namespace
 
 bool OpenFrameSinks(const SinkSetup& setup, std::vector<std::unique_ptr<FrameSink>>& sinks,
                     std::string& error) {
-    const RenderOptions& options = setup.Options;
     for (const OutputOption& output : OutputOptions) {
-        const std::string& path = options.*output.Path;
-        if (path.empty() || (output.FromRun && setup.Frames == 0)) {
+        if ((setup.Options.*output.Path).empty() || (output.FromRun && setup.Frames == 0)) {
             continue;
         }
-        bool opened = true;
-        switch (output.Kind) {
-        case OutputKind::Frames:
-            opened = Add(sinks, std::make_unique<FramesSink>(setup), error);
-            break;
-        case OutputKind::Trace:
-            opened = Add(sinks, std::make_unique<TraceSink>(path), error);
-            break;
-        case OutputKind::Sheet:
-            opened = Add(sinks, std::make_unique<SheetSink>(path), error);
-            break;
-        case OutputKind::Gif:
-#ifdef GLOWMOTE_RENDER_GIF
-            opened = Add(sinks, std::make_unique<GifSink>(setup), error, setup);
-#endif
-            break;
-        case OutputKind::Video:
-#ifdef GLOWMOTE_RENDER_FFMPEG
-            opened = Add(sinks, std::make_unique<VideoSink>(path), error, setup);
-#endif
-            break;
+        std::unique_ptr<FrameSink> sink = MakeSink(output.Kind, setup);
+        if (!sink) {
+            continue;
         }
-        if (!opened) {
+        if (!sink->Open(setup, error)) {
             sinks.clear();
             return false;
         }
+        sinks.push_back(std::move(sink));
     }
     return true;
 }
