@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# render-files.sh RENDER: glowmote-render's files are whole or absent: a run that fails, fills the
+# render-outputs.sh RENDER: glowmote-render's files are whole or absent: a run that fails, fills the
 # disk or is stopped by a signal leaves earlier files as they were and no temporary file behind;
 # links are replaced, not written through; an output is never an input.
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
