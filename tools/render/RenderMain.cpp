@@ -67,60 +67,39 @@ bool ReadSettings(const std::string& path, Settings& settings, std::string& erro
     return true;
 }
 
-// Every output is checked before anything is read; each is written under temporary names and put
-// under its own only when all of them are complete, so that a failure or a stop signal leaves
-// every earlier output as it was.
-int Run(const RenderOptions& options) {
-    CatchStopSignals();
-    std::string error;
-    switch (CheckOutputs(options, error)) {
-    case OutputCheck::Fine:
-        break;
-    case OutputCheck::Unwritable:
-        return Fail(error);
-    case OutputCheck::SameFile:
-        return Fail(error, ExitUsage);
-    }
-
-    Settings settings;
-    Audio audio;
-    int64_t frames = 0;
-    if (options.WantsRun()) {
-        if (!options.SettingsPath.empty() && !ReadSettings(options.SettingsPath, settings, error)) {
-            return Fail(error);
-        }
-        std::string warning;
-        if (!LoadRenderAudio(options.AudioPath, audio, error, warning)) {
-            return Fail(error);
-        }
-        if (!warning.empty()) {
-            Warn(options.AudioPath + ": " + warning);
-        }
-        frames = RunFrameCount(options, static_cast<int64_t>(audio.FrameCount()), audio.SampleRate);
-        if (frames > MaxRunFrames(options.Fps)) {
-            return Fail("the audio is too long for the 32-bit millisecond counter: give --frames");
-        }
-        if (frames == 0) {
-            return Fail("the run has no frames, so nothing is written: give --frames or --seconds "
-                        "of 1 frame or more");
-        }
-        const bool everyFrameOutput = !options.TracePath.empty() || !options.VideoPath.empty();
-        if (frames < options.Every && !everyFrameOutput) {
-            return Fail("--every " + std::to_string(options.Every) + " is more than the run's " +
-                        std::to_string(frames) + " frames, so no picture is written");
-        }
-    }
-
-    const SinkSetup setup{options, frames, &audio, Warn, [&](const std::string& note) {
-                              if (!options.Quiet) {
-                                  std::fprintf(stderr, "glowmote-render: %s\n", note.c_str());
-                              }
-                          }};
-    std::vector<std::unique_ptr<FrameSink>> sinks;
-    if (!StopSignal() && !OpenFrameSinks(setup, sinks, error)) {
+// The run's settings, audio and length: 0, or the exit code of a failure, said.
+int PrepareRun(const RenderOptions& options, Settings& settings, Audio& audio, int64_t& frames) {
+    std::string error, warning;
+    if (!options.SettingsPath.empty() && !ReadSettings(options.SettingsPath, settings, error)) {
         return Fail(error);
     }
+    if (!LoadRenderAudio(options.AudioPath, audio, error, warning)) {
+        return Fail(error);
+    }
+    if (!warning.empty()) {
+        Warn(options.AudioPath + ": " + warning);
+    }
+    frames = RunFrameCount(options, static_cast<int64_t>(audio.FrameCount()), audio.SampleRate);
+    if (frames > MaxRunFrames(options.Fps)) {
+        return Fail("the audio is too long for the 32-bit millisecond counter: give --frames");
+    }
+    if (frames == 0) {
+        return Fail("the run has no frames, so nothing is written: give --frames or --seconds "
+                    "of 1 frame or more");
+    }
+    const bool everyFrameOutput = !options.TracePath.empty() || !options.VideoPath.empty();
+    if (frames < options.Every && !everyFrameOutput) {
+        return Fail("--every " + std::to_string(options.Every) + " is more than the run's " +
+                    std::to_string(frames) + " frames, so no picture is written");
+    }
+    return 0;
+}
 
+// Each frame's picture (as RGB, made once) to the sinks that take it, then its record to all.
+// Stops at the first failure or stop signal.
+bool RenderFrames(const RenderOptions& options, const Settings& settings, const Audio& audio,
+                  int64_t frames, const std::vector<std::unique_ptr<FrameSink>>& sinks,
+                  std::string& error) {
     Renderer renderer(audio, settings, options.Seed, options.Fps, options.Format);
     std::vector<uint8_t> rgb;
     bool failed = false;
@@ -137,7 +116,7 @@ int Run(const RenderOptions& options) {
             failed = !sink->AddPicture(frame, rgb, error);
         }
     };
-    Progress progress(!options.Quiet && frames > 0, frames);
+    Progress progress(!options.Quiet, frames);
     for (int64_t k = 1; k <= frames && !failed && !StopSignal(); ++k) {
         const FrameRecord record = renderer.RenderFrame(capture);
         for (const std::unique_ptr<FrameSink>& sink : sinks) {
@@ -145,11 +124,46 @@ int Run(const RenderOptions& options) {
         }
         progress.Update(k);
     }
-    if (frames > 0) {
-        progress.Finish(renderer.FramesDone());
+    progress.Finish(renderer.FramesDone());
+    return !failed;
+}
+
+// Every output is checked before anything is read; each is written under temporary names and put
+// under its own only when all of them are complete, so that a failure or a stop signal leaves
+// every earlier output as it was.
+int Run(const RenderOptions& options) {
+    std::string error;
+    switch (CheckOutputs(options, error)) {
+    case OutputCheck::Fine:
+        break;
+    case OutputCheck::Unwritable:
+        return Fail(error);
+    case OutputCheck::SameFile:
+        return Fail(error, ExitUsage);
     }
+    Settings settings;
+    Audio audio;
+    int64_t frames = 0; // none for the sprite sheet alone
+    if (options.WantsRun()) {
+        if (const int failure = PrepareRun(options, settings, audio, frames)) {
+            return failure;
+        }
+    }
+
+    const SinkSetup setup{options, frames, &audio, Warn, [&](const std::string& note) {
+                              if (!options.Quiet) {
+                                  std::fprintf(stderr, "glowmote-render: %s\n", note.c_str());
+                              }
+                          }};
+    // Until now a signal ends the program at once: nothing has been written that it would leave.
+    CatchStopSignals();
+    std::vector<std::unique_ptr<FrameSink>> sinks;
+    if (!OpenFrameSinks(setup, sinks, error)) {
+        return Fail(error);
+    }
+    bool done = frames == 0 || RenderFrames(options, settings, audio, frames, sinks, error);
     for (const std::unique_ptr<FrameSink>& sink : sinks) {
-        failed = failed || StopSignal() || !sink->Finish(error);
+        done = done && !StopSignal() && sink->Finish(error);
     }
     if (const int signal = StopSignal()) {
         sinks.clear(); // their temporary files go
@@ -157,9 +171,9 @@ int Run(const RenderOptions& options) {
         EndBySignal(signal);
     }
     for (const std::unique_ptr<FrameSink>& sink : sinks) {
-        failed = failed || !sink->Commit(error);
+        done = done && sink->Commit(error);
     }
-    return failed ? Fail(error) : 0;
+    return done ? 0 : Fail(error);
 }
 
 } // namespace
