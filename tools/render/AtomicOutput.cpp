@@ -204,9 +204,12 @@ bool AtomicOutput::Commit(std::string& error) {
         error = CannotWrite(path_, ENOENT);
         return false;
     }
+    if (!synced_ && !SyncByName(temporary_)) {
+        error = CannotWrite(path_, errno);
+        return false;
+    }
     int cause = 0;
-    if ((!synced_ && !SyncByName(temporary_) && (cause = errno, true)) ||
-        !Replace(temporary_, path_, cause)) {
+    if (!Replace(temporary_, path_, cause)) {
         error = CannotWrite(path_, cause);
         return false;
     }
