@@ -42,6 +42,10 @@ bool SyncStream(std::FILE* stream) {
 bool SyncByName(const std::string&) {
     return true;
 }
+// Windows has no call for a whole folder; each rename writes through (MOVEFILE_WRITE_THROUGH).
+bool SyncFiles(const std::string&) {
+    return true;
+}
 bool Replace(const std::string& from, const std::string& to, int& cause) {
     if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return true;
@@ -78,6 +82,23 @@ bool SyncByName(const std::string& path) {
     errno = cause;
     return synced;
 }
+bool SyncFiles(const std::string& folder) {
+#ifdef __linux__
+    const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return false;
+    }
+    const bool synced = syncfs(descriptor) == 0;
+    const int cause = errno;
+    close(descriptor);
+    errno = cause;
+    return synced;
+#else
+    (void)folder;
+    sync();
+    return true;
+#endif
+}
 bool Replace(const std::string& from, const std::string& to, int& cause) {
     if (std::rename(from.c_str(), to.c_str()) == 0) {
         return true;
@@ -105,6 +126,10 @@ std::string FolderOf(const std::string& path) {
     return split == std::string::npos ? "" : path.substr(0, split + 1);
 }
 
+bool SyncFolder(const std::string& folder) {
+    return SyncFiles(folder.empty() ? "." : folder);
+}
+
 std::string CannotWrite(const std::string& path, int cause) {
     std::string reason;
     if (cause > 0) {
@@ -115,7 +140,7 @@ std::string CannotWrite(const std::string& path, int cause) {
     return "cannot write " + path + (reason.empty() ? "" : ": " + reason);
 }
 
-AtomicOutput::AtomicOutput(std::string path) : path_(std::move(path)) {}
+AtomicOutput::AtomicOutput(std::string path, Sync sync) : path_(std::move(path)), sync_(sync) {}
 
 AtomicOutput::~AtomicOutput() {
     Discard();
@@ -182,8 +207,9 @@ bool AtomicOutput::Close(std::string& error) {
     }
     errno = 0;
     // A pipe or terminal cannot be synced, and needs no sync.
-    bool ok = std::fflush(stream_) == 0 && (direct_ || SyncStream(stream_));
-    synced_ = ok;
+    const bool syncHere = !direct_ && sync_ == Sync::Itself;
+    bool ok = std::fflush(stream_) == 0 && (!syncHere || SyncStream(stream_));
+    synced_ = ok && syncHere;
     const int cause = errno;
     ok = std::fclose(stream_) == 0 && ok;
     stream_ = nullptr;
@@ -204,7 +230,7 @@ bool AtomicOutput::Commit(std::string& error) {
         error = CannotWrite(path_, ENOENT);
         return false;
     }
-    if (!synced_ && !SyncByName(temporary_)) {
+    if (sync_ == Sync::Itself && !synced_ && !SyncByName(temporary_)) {
         error = CannotWrite(path_, errno);
         return false;
     }

@@ -15,7 +15,10 @@
 // could be replaced whole: it is written directly.
 class AtomicOutput {
   public:
-    explicit AtomicOutput(std::string path);
+    // Who brings the file to the disk before it takes its name: the output itself, or the caller
+    // of Commit, for many files in one folder at once (SyncFolder).
+    enum class Sync { Itself, ByCaller };
+    explicit AtomicOutput(std::string path, Sync sync = Sync::Itself);
     ~AtomicOutput();
     AtomicOutput(const AtomicOutput&) = delete;
     AtomicOutput& operator=(const AtomicOutput&) = delete;
@@ -48,11 +51,16 @@ class AtomicOutput {
     std::FILE* stream_ = nullptr;
     bool direct_ = false;
     bool synced_ = false;
+    Sync sync_;
     bool made_ = false; // the temporary file exists and is ours to remove
 };
 
 // The folder part of a path, up to and including its last separator; empty when it has none.
 std::string FolderOf(const std::string& path);
+
+// Brings every file written in `folder`'s file system to the disk, at once (one call in place of
+// one per file, where the system has it). False with errno when it fails.
+bool SyncFolder(const std::string& folder);
 
 // "cannot write PATH: reason", the renderer's line for an output that cannot be written.
 // `cause`: an errno value, or the negated Windows error code.

@@ -65,7 +65,8 @@ class FramesSink : public FrameSink {
 
     bool AddPicture(int64_t frame, const std::vector<uint8_t>& rgb, std::string& error) override {
         const std::vector<uint8_t> png = EncodePng(CanvasWidth, CanvasHeight, rgb.data());
-        auto output = std::make_unique<AtomicOutput>(FramePath(directory_, frame));
+        auto output = std::make_unique<AtomicOutput>(FramePath(directory_, frame),
+                                                     AtomicOutput::Sync::ByCaller);
         if (!output->Create(error) || !output->Write(png.data(), png.size(), error) ||
             !output->Close(error)) {
             return false;
@@ -75,6 +76,11 @@ class FramesSink : public FrameSink {
     }
 
     bool Commit(std::string& error) override {
+        // One sync for the folder: one per frame would cost more than the rendering.
+        if (!SyncFolder(directory_)) {
+            error = CannotWrite(directory_, errno);
+            return false;
+        }
         std::set<std::string> written;
         for (const std::unique_ptr<AtomicOutput>& frame : frames_) {
             if (!frame->Commit(error)) {
