@@ -70,29 +70,25 @@ int ProcessId() {
 bool SyncStream(std::FILE* stream) {
     return fsync(fileno(stream)) == 0;
 }
-// For a file that another writer (FFmpeg) filled by its name.
-bool SyncByName(const std::string& path) {
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// `sync` on `path` opened for reading; errno is the sync's.
+bool SyncOpened(const std::string& path, int flags, int (*sync)(int)) {
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
     if (descriptor < 0) {
         return false;
     }
-    const bool synced = fsync(descriptor) == 0;
+    const bool synced = sync(descriptor) == 0;
     const int cause = errno;
     close(descriptor);
     errno = cause;
     return synced;
 }
+// For a file that another writer (FFmpeg) filled by its name.
+bool SyncByName(const std::string& path) {
+    return SyncOpened(path, 0, fsync);
+}
 bool SyncFiles(const std::string& folder) {
 #ifdef __linux__
-    const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) {
-        return false;
-    }
-    const bool synced = syncfs(descriptor) == 0;
-    const int cause = errno;
-    close(descriptor);
-    errno = cause;
-    return synced;
+    return SyncOpened(folder, O_DIRECTORY, syncfs);
 #else
     (void)folder;
     sync();
