@@ -9,6 +9,7 @@
 #include "offscreen/RenderOptions.h"
 #include "offscreen/TraceLine.h"
 
+#include <algorithm>
 #include <cstdio>
 
 void SurfaceToRgba(const SoftwareSurface& surface, RgbaPicture& rgba) {
@@ -230,20 +231,26 @@ bool VideoRun::Next() {
     }
     renderer_->RenderFrame(
         [this](int64_t, const SoftwareSurface& surface) { SurfaceToRgba(surface, picture_); });
-    const int32_t width = CanvasWidth * scale_;
-    const int32_t height = CanvasHeight * scale_;
     if (scale_ == 1) {
         scaled_ = picture_;
         return true;
     }
-    scaled_.resize(static_cast<size_t>(width) * height * 4);
+    // Each pixel `scale_` times along its row, then the row itself `scale_` times.
+    const int32_t width = CanvasWidth * scale_;
+    scaled_.resize(static_cast<size_t>(width) * CanvasHeight * scale_ * 4);
     const auto* in = reinterpret_cast<const uint32_t*>(picture_.data());
     auto* out = reinterpret_cast<uint32_t*>(scaled_.data());
-    for (int32_t y = 0; y < height; ++y) {
-        const uint32_t* row = in + static_cast<size_t>(y / scale_) * CanvasWidth;
-        for (int32_t x = 0; x < width; ++x) {
-            *out++ = row[x / scale_];
+    for (int32_t y = 0; y < CanvasHeight; ++y) {
+        uint32_t* const row = out;
+        for (int32_t x = 0; x < CanvasWidth; ++x) {
+            for (int32_t k = 0; k < scale_; ++k) {
+                *out++ = in[x];
+            }
         }
+        for (int32_t k = 1; k < scale_; ++k) {
+            out = std::copy(row, row + width, out);
+        }
+        in += CanvasWidth;
     }
     return true;
 }

@@ -441,13 +441,15 @@ async function encode({chosen, found, opened, name}) {
     const height = Height * chosen.scale;
     for (let k = 0; k < frames; ++k) {
         const pixels = nextVideoFrame(chosen.scale);
-        const sample = new VideoSample(pixels, {
+        // A frame of the browser's own, which copies the pixels at once: mediabunny's copy of
+        // raw pixels costs more than the encoding.
+        const sample = new VideoSample(new VideoFrame(pixels, {
             format : 'RGBA',
             codedWidth : width,
             codedHeight : height,
-            timestamp : k / perSecond,
-            duration : 1 / perSecond,
-        });
+            timestamp : Math.round((k * 1e6) / perSecond),
+            duration : Math.round(1e6 / perSecond),
+        }));
         await video.add(sample);
         sample.close();
         if (performance.now() - sliceStart > SliceMilliseconds) {
