@@ -148,6 +148,31 @@ check('the encoders this Chromium has', async (browser) => {
     }
 });
 
+check('a browser without an H.264 encoder: mp4 shown as not offered, with the reason',
+      async (browser) => {
+          // The browser's answer for H.264, before the page asks.
+          const {identifier} = await browser.send('Page.addScriptToEvaluateOnNewDocument', {
+              source : `{
+  const asks = VideoEncoder.isConfigSupported.bind(VideoEncoder);
+  VideoEncoder.isConfigSupported = async (config) =>
+      config.codec.startsWith('avc') ? {supported : false, config} : asks(config);
+}`
+          });
+          try {
+              await openLive(browser);
+              const option = "document.querySelector('#video-format option[value=mp4]')";
+              assert.equal(await browser.evaluate(`${option}.disabled`), true);
+              assert.equal(await browser.evaluate(`${option}.textContent`),
+                           'MP4 (H.264): not offered, this browser has no H.264 encoder');
+              assert.match(await browser.evaluate(text('video-formats-note')),
+                           /^MP4 \(H\.264\): this browser has no H\.264 encoder\.$/);
+              assert.equal(await browser.evaluate("document.getElementById('video-format').value"),
+                           offered.includes('webm') ? 'webm' : 'mp4');
+          } finally {
+              await browser.send('Page.removeScriptToEvaluateOnNewDocument', {identifier});
+          }
+      });
+
 // The same music as FLAC, which mediabunny decodes at its own rate; and as an AAC file whose
 // middle is spoiled: the browser still plays it, but its decoder refuses it whole.
 const flac = join(out, 'song.flac');
