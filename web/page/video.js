@@ -41,6 +41,7 @@ import {
     megabytes,
     progressLine,
     runFrameCount,
+    sample16,
     videoBitrate,
     VideoFormats,
     videoFileName
@@ -191,8 +192,8 @@ function cannotDecode(file, why) {
         file.name}: the browser cannot decode it as audio (${why.replace(/\.$/, '')}).`);
 }
 
-// Decodes the track once: each sample to `take`, and channel 0 as 16-bit samples, the way a
-// player hands them to the plug-in, into the module.
+// Decodes the track once: each sample to `take`, and channel 0 as 16-bit samples, as
+// glowmote-render converts them, into the module.
 async function decodeTrack(file, track, take) {
     const rate = track.sampleRate;
     let channel0 = new Int16Array(rate * 60);
@@ -208,8 +209,7 @@ async function decodeTrack(file, track, take) {
                 channel0 = grown;
             }
             for (let i = 0; i < count; ++i) {
-                channel0[frames + i] =
-                    Math.max(-32768, Math.min(32767, Math.round(floats[i] * 32768)));
+                channel0[frames + i] = sample16(floats[i]);
             }
             frames += count;
             if (!(await take(sample))) {
