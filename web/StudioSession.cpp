@@ -5,6 +5,7 @@
 #include "drawing/SpriteSheet.h"
 #include "fountain/FrameStep.h"
 #include "fountain/SettingsReader.h"
+#include "fountain/SettingsTable.h"
 #include "offscreen/Explain.h"
 #include "offscreen/RenderOptions.h"
 #include "offscreen/TraceLine.h"
@@ -131,19 +132,31 @@ ExplainedSettings ExplainSettingsFile(const uint8_t* bytes, size_t count) {
     return result;
 }
 
+std::string FormatSettingsFile(const Settings& settings) {
+    std::string text;
+    for (const SettingDescription& setting : SettingsTable) {
+        // Every value the parser gives is finite, and FormatDouble writes a finite double in the
+        // shortest form that reads back to it, which is one the parser takes as well-formed.
+        text += setting.Kind == SettingKind::Integer ? std::to_string(settings.*setting.Integer)
+                                                     : FormatDouble(settings.*setting.Real);
+        text += ' ';
+        text += setting.Remark; // the shipped file's remarks
+        text += "\r\n";
+    }
+    return text;
+}
+
 namespace {
 
-std::string JsonString(std::string_view text) {
+std::string JsonText(std::string_view text) {
     std::string json = "\"";
     for (const char character : text) {
-        const auto byte = static_cast<unsigned char>(character);
         if (character == '"' || character == '\\') {
             json += '\\';
             json += character;
-        } else if (byte < 32 || byte > 126) {
-            // Bytes, not UTF-8: each one as the character of that number.
+        } else if (static_cast<unsigned char>(character) < 32) {
             char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+            std::snprintf(escape, sizeof escape, "\\u%04X", character);
             json += escape;
         } else {
             json += character;
@@ -165,18 +178,18 @@ std::string FormWords(const ExplainedLine& line) {
 } // namespace
 
 std::string ExplanationJson(const ExplainedSettings& explained) {
-    std::string json = "{\"explanation\":" + JsonString(explained.Explanation) + ",\"lines\":[";
+    std::string json = "{\"explanation\":" + JsonText(explained.Explanation) + ",\"lines\":[";
     for (const ExplainedLine& line : explained.Lines) {
         json += line.Number > 1 ? ",{" : "{";
         json += "\"number\":" + std::to_string(line.Number);
-        json += ",\"setting\":" + JsonString(line.Setting);
-        json += ",\"quoted\":" + JsonString(line.Quoted);
-        json += ",\"value\":" + JsonString(line.Value);
-        json += ",\"form\":" + JsonString(FormWords(line));
-        json += ",\"rawLine\":" + JsonString(line.RawLine);
+        json += ",\"setting\":" + JsonText(line.Setting);
+        json += ",\"quoted\":" + JsonText(line.Quoted);
+        json += ",\"value\":" + JsonText(line.Value);
+        json += ",\"form\":" + JsonText(FormWords(line));
+        json += ",\"rawLine\":" + JsonText(line.RawLine);
         json += ",\"warnings\":[";
         for (size_t k = 0; k < line.Warnings.size(); ++k) {
-            json += (k > 0 ? "," : "") + JsonString(line.Warnings[k]);
+            json += (k > 0 ? "," : "") + JsonText(line.Warnings[k]);
         }
         json += "]}";
     }
@@ -263,23 +276,23 @@ void VideoRun::End() {
     scaled_ = RgbaPicture{};
 }
 
-std::string FormatSettingsFile(const Settings& settings) {
-    // The remarks of the shipped file.
-    const double reals[] = {settings.Gravity,    settings.SizeDecay, settings.BounceDivisor,
-                            settings.ColorSpeed, settings.Drift,     settings.DriftRate};
-    const char* const remarks[SettingsLineCount] = {
-        "gravity",    "size lost per time unit", "bounce divisor", "colour speed", "drift at start",
-        "drift rate", "sprite style, 0 to 3"};
-    std::string text;
-    for (size_t line = 0; line < SettingsLineCount; ++line) {
-        // Every value the parser gives is finite, and FormatDouble writes a finite double in the
-        // shortest form that reads back to it, which is one the parser takes as well-formed.
-        text += line < 6 ? FormatDouble(reals[line]) : std::to_string(settings.SpriteStyle);
-        text += ' ';
-        text += remarks[line];
-        text += "\r\n";
+std::string SettingsTableJson() {
+    std::string json = "[";
+    for (const SettingDescription& setting : SettingsTable) {
+        if (json.size() > 1) {
+            json += ',';
+        }
+        json += "{\"name\":" + JsonText(setting.Name) + ",\"kind\":\"" +
+                (setting.Kind == SettingKind::Integer ? "integer" : "real") +
+                "\",\"shipped\":" + JsonText(setting.ShippedText) +
+                ",\"value\":" + FormatDouble(setting.Shipped) +
+                ",\"remark\":" + JsonText(setting.Remark) +
+                ",\"min\":" + FormatDouble(setting.Minimum) +
+                ",\"max\":" + FormatDouble(setting.Maximum) +
+                ",\"step\":" + FormatDouble(setting.Step) +
+                ",\"meaning\":" + JsonText(setting.Meaning) + "}";
     }
-    return text;
+    return json + "]";
 }
 
 RgbaPicture SpriteSheetRgba() {
