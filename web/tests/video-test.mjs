@@ -118,7 +118,12 @@ const musicSeconds = 4;
 const checks = [];
 function check(name, body) { checks.push({name, body}); }
 
-let offered = [];
+// The formats the page offers here; null until the first check has found them.
+let offered = null;
+function offers(format) {
+    assert.ok(offered !== null, 'the formats offered were not found');
+    return format ? offered.includes(format) : offered.length > 0;
+}
 check('the encoders this Chromium has', async (browser) => {
     await openLive(browser);
     const found = await browser.evaluate(`(async () => {
@@ -167,7 +172,7 @@ check('a browser without an H.264 encoder: mp4 shown as not offered, with the re
               assert.match(await browser.evaluate(text('video-formats-note')),
                            /^MP4 \(H\.264\): this browser has no H\.264 encoder\.$/);
               assert.equal(await browser.evaluate("document.getElementById('video-format').value"),
-                           offered.includes('webm') ? 'webm' : 'mp4');
+                           offers('webm') ? 'webm' : 'mp4');
           } finally {
               await browser.send('Page.removeScriptToEvaluateOnNewDocument', {identifier});
           }
@@ -208,7 +213,7 @@ async function liveFountainGoesOn(browser) {
 for (const [format, music] of [[ 'mp4', song ], [ 'webm', song ], [ 'webm', flac ]]) {
     check(`${format} of a 4 s ${basename(music)}: glowmote-render's frames, the music's length`,
           async (browser) => {
-              if (!offered.includes(format)) {
+              if (!offers(format)) {
                   console.log(`  skipped: this Chromium does not encode ${format}`);
                   return;
               }
@@ -241,7 +246,7 @@ for (const [format, music] of [[ 'mp4', song ], [ 'webm', song ], [ 'webm', flac
 
 check('a file whose sound cannot be decoded gives the message and saves nothing', async (
                                                                                       browser) => {
-    const downloads = await makeVideo(browser, spoiled, offered[0] ?? 'mp4', 'spoiled');
+    const downloads = await makeVideo(browser, spoiled, offers() ? offered[0] : 'mp4', 'spoiled');
     await browser.waitFor("document.body.dataset.video === 'failed'", 'the failure', 60000);
     assert.match(
         await browser.evaluate(text('video-message')),
@@ -276,7 +281,7 @@ for (const [failure, message, log] of [
     check(
         `streaming to a chosen file, ${failure === 'none' ? 'written whole' : `${failure} fails`}`,
         async (browser) => {
-            if (!offered.includes('webm')) {
+            if (!offers('webm')) {
                 console.log('  skipped: this Chromium does not encode webm');
                 return;
             }
@@ -295,7 +300,7 @@ for (const [failure, message, log] of [
 }
 
 check('cancel halfway saves nothing and brings the live fountain back', async (browser) => {
-    if (offered.length === 0) {
+    if (!offers()) {
         console.log('  skipped: no format offered');
         return;
     }
