@@ -131,6 +131,9 @@ function options() {
         scale : Number($('video-scale').value),
         fps : $('video-fps').value,
         saveTo : hasSavePicker() && $('video-save-to').checked,
+        // As they stand when the video is asked for.
+        seed : fountain.seed,
+        values : settings.values.slice(),
     };
 }
 
@@ -431,7 +434,7 @@ async function encode({chosen, found, opened, name}) {
     }
     audio.close();
     const begun = beginVideo(
-        {seed : fountain.seed, fps : chosen.fps, scale : chosen.scale, values : settings.values});
+        {seed : chosen.seed, fps : chosen.fps, scale : chosen.scale, values : chosen.values});
     if (begun.error) {
         throw new VideoError(`No video: glowmote-render would refuse this run: ${begun.error}.`);
     }
