@@ -78,6 +78,22 @@ EMSCRIPTEN_KEEPALIVE int32_t studio_frame(uint32_t tick, double position) {
     return CountLiveParticles(Live().State());
 }
 
+// The level sample of the music at a playback position (sample frames), and of a sound input's
+// 16-bit sample, for frames that several fountains follow alike.
+EMSCRIPTEN_KEEPALIVE int32_t studio_level_sample(double position) {
+    return Music().LevelSample(static_cast<int64_t>(position));
+}
+
+EMSCRIPTEN_KEEPALIVE int32_t studio_input_level_sample(int32_t sample) {
+    return WaveformByte(static_cast<int16_t>(sample));
+}
+
+// One frame at the tick with the given level sample. Returns the live particles.
+EMSCRIPTEN_KEEPALIVE int32_t studio_frame_at_level(uint32_t tick, int32_t levelSample) {
+    Live().Frame(tick, static_cast<uint8_t>(levelSample));
+    return CountLiveParticles(Live().State());
+}
+
 EMSCRIPTEN_KEEPALIVE const uint8_t* studio_picture() {
     return Live().Picture().data();
 }

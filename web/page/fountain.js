@@ -1,9 +1,19 @@
 // The live fountain: one frame step per display frame at the page's millisecond clock, the
 // music's level at its playback position, the canvas, its zoom and the seed.
 import {$, setMessage} from './dom.js';
+import {listenedLevel} from './listen.js';
 import {positionFrames} from './music.js';
 import {settings, settingsParameter} from './settings.js';
-import {Height, liveFrame, livePicture, setLiveSettings, startLive, Width} from './wasm.js';
+import {
+    Height,
+    levelAtPosition,
+    liveFrame,
+    liveFrameAtLevel,
+    livePicture,
+    setLiveSettings,
+    startLive,
+    Width
+} from './wasm.js';
 
 export const fountain = {
     seed : 1,
@@ -14,6 +24,10 @@ export const fountain = {
 };
 
 let canvasContext = null;
+let fit = null; // while the fountain fills the window: () => {scale, left, top}
+let frameInterval = 0; // ms between frames when a frame rate is asked for, else 0
+let nextFrameDue = 0;
+const frameListeners = [];
 let picture = null;
 let startTick = null;
 
@@ -28,13 +42,28 @@ export function drawPicture(pixels) {
     canvasContext.putImageData(picture, 0, 0);
 }
 
-// One canvas pixel on `zoom` by `zoom` pixels of the display.
+// One canvas pixel on `zoom` by `zoom` pixels of the display, or on as many as `fit` gives, at
+// its place.
 export function applyZoom() {
     const canvas = $('fountain');
     const ratio = window.devicePixelRatio || 1;
-    canvas.style.width = `${(Width * fountain.zoom) / ratio}px`;
-    canvas.style.height = `${(Height * fountain.zoom) / ratio}px`;
+    const place = fit ? fit() : null;
+    const scale = place ? place.scale : fountain.zoom;
+    canvas.style.width = `${(Width * scale) / ratio}px`;
+    canvas.style.height = `${(Height * scale) / ratio}px`;
+    canvas.style.left = place ? `${place.left}px` : '';
+    canvas.style.top = place ? `${place.top}px` : '';
 }
+
+// `place()` gives the canvas's scale and place while it fills the window; null goes back to the
+// zoom.
+export function fitCanvas(place) { fit = place; }
+
+// The live fountain at most `fps` frames per second (of the display's frames).
+export function capFrameRate(fps) { frameInterval = 1000 / fps; }
+
+// `listener(tick, levelSample)` runs after each frame of the live fountain.
+export function onLiveFrame(listener) { frameListeners.push(listener); }
 
 // Again whenever the display's pixel ratio changes (page zoom, another screen).
 export function watchPixelRatio() {
@@ -62,8 +91,20 @@ function frame(time) {
         startFountain(time);
         return;
     }
+    if (frameInterval) {
+        // A couple of milliseconds early still counts: display frames come with some jitter.
+        if (time + 2 < nextFrameDue) {
+            return;
+        }
+        nextFrameDue += frameInterval;
+        if (nextFrameDue < time) {
+            nextFrameDue = time + frameInterval;
+        }
+    }
     const begun = performance.now();
-    const live = liveFrame(tickOf(time), positionFrames());
+    const tick = tickOf(time);
+    const levelSample = listenedLevel() ?? levelAtPosition(positionFrames());
+    const live = liveFrameAtLevel(tick, levelSample);
     drawPicture(livePicture());
     fountain.costs.push(performance.now() - begun);
     if (fountain.costs.length > 120) {
@@ -79,6 +120,9 @@ function frame(time) {
     }
     document.body.dataset.frames = String(fountain.frames);
     document.body.dataset.live = String(live);
+    for (const listener of frameListeners) {
+        listener(tick, levelSample);
+    }
 }
 
 // One frame step at `tick` with the music's level, without drawing it (for measuring the step).

@@ -2,8 +2,10 @@
 import {$} from './dom.js';
 import {
     applyZoom,
+    capFrameRate,
     fountain,
     liveSettingsChanged,
+    onLiveFrame,
     pauseLive,
     setUpCanvas,
     startAgain,
@@ -11,8 +13,11 @@ import {
     stepLive,
     watchPixelRatio
 } from './fountain.js';
+import {startListening, setUpListening, stopListening} from './listen.js';
+import {buildLooksPanel, lookNamed, Looks, previewsFollow, useLook} from './looks.js';
 import {
     ensureAudio,
+    music,
     openAudioFile,
     restartMusic,
     showMusic,
@@ -29,17 +34,67 @@ import {
     openSettingsFile,
     saveSettingsFile,
     setTexts,
+    settings,
     useShippedValues
 } from './settings.js';
-import {renderStill, startStillMode, still} from './still.js';
+import {refuseLink, renderStill, startStillMode, still} from './still.js';
 import {setUpVideo} from './video.js';
+import {enterBareView, setUpFullScreen} from './view.js';
 import {loadStudioModule} from './wasm.js';
+
+// A music file that plays ends listening to an input.
+async function openMusicFile(file) {
+    const before = music.file;
+    await openAudioFile(file);
+    if (music.file !== before) {
+        stopListening();
+    }
+}
 
 function dispatchFile(file, isDirectory) {
     if (isDirectory || /\.txt$/i.test(file.name) || file.type === 'text/plain') {
         openSettingsFile(file, isDirectory);
     } else {
-        openAudioFile(file);
+        openMusicFile(file);
+    }
+}
+
+// The look and the values a link asks for; the reason when it cannot have them, else ''.
+function linkSettings(parameters) {
+    if (parameters.has('look')) {
+        const name = parameters.get('look');
+        const look = lookNamed(name);
+        if (!look) {
+            return `there is no look named "${name}"; the looks are ${
+                Looks.map((known) => known.name).join(', ')}`;
+        }
+        useLook(look);
+    }
+    if (parameters.has('settings')) {
+        const texts = parameters.get('settings').split(',');
+        const count = parameters.get('settings') === '' ? 0 : texts.length;
+        if (count !== 7) {
+            return `settings= holds ${count} value${count === 1 ? '' : 's'}, ` +
+                   'not seven, one for each line of glowmote.txt';
+        }
+        setTexts(texts);
+        settings.fileAccounts = null;
+    }
+    return '';
+}
+
+// A frame rate as the still links write it: a number, or a fraction such as 30000/1001.
+function frameRate(text) {
+    const match = /^(\d+(?:\.\d+)?)(?:\/(\d+))?$/.exec(text ?? '');
+    const fps = match ? Number(match[1]) / Number(match[2] ?? 1) : NaN;
+    return fps > 0 && fps <= 1000 ? fps : 0;
+}
+
+// input=listen: at once where the browser allows it, else at the first click anywhere.
+async function listenFromLink(device) {
+    if (!(await startListening({labelContains : device}))) {
+        document.addEventListener('pointerdown', () => startListening({labelContains : device}),
+                                  {once : true});
     }
 }
 
@@ -85,14 +140,22 @@ async function main() {
     await loadStudioModule();
     setUpCanvas();
     buildControls();
+    buildLooksPanel();
 
     const parameters = new URLSearchParams(location.search);
-    if (parameters.has('settings')) {
-        setTexts(parameters.get('settings').split(','));
+    const bare = parameters.get('view') === 'bare';
+    if (bare) {
+        enterBareView();
     }
     if (parameters.has('frame')) {
         startStillMode(parameters);
         pauseLive(true);
+    } else if (frameRate(parameters.get('fps'))) {
+        capFrameRate(frameRate(parameters.get('fps')));
+    }
+    const refusal = linkSettings(parameters);
+    if (refusal) {
+        refuseLink(refusal);
     }
     if (parameters.has('seed') && /^\d{1,10}$/.test(parameters.get('seed'))) {
         fountain.seed = Number(parameters.get('seed')) >>> 0;
@@ -123,8 +186,11 @@ async function main() {
     $('play').addEventListener('click', togglePlay);
     $('restart').addEventListener('click', restartMusic);
     $('mute').addEventListener('click', toggleMute);
-    $('use-tune').addEventListener('click', useTune);
-    wireFileButton('open-audio', 'audio-file', openAudioFile);
+    $('use-tune').addEventListener('click', () => {
+        stopListening();
+        useTune();
+    });
+    wireFileButton('open-audio', 'audio-file', openMusicFile);
     wireFileButton('open-settings', 'settings-file', (file) => openSettingsFile(file, false));
     $('save').addEventListener('click', saveSettingsFile);
     $('shipped').addEventListener('click', useShippedValues);
@@ -134,8 +200,18 @@ async function main() {
     document.addEventListener('keydown', userStartsSound, {once : true});
     ensureAudio();
     startAt(0);
+    // The bare view has no controls: the tune's sound would play on with no way to stop it.
+    if (bare && !music.muted) {
+        toggleMute();
+    }
     showMusic();
     setUpVideo();
+    setUpListening();
+    setUpFullScreen();
+    onLiveFrame((tick, levelSample) => previewsFollow(tick, levelSample, fountain.seed));
+    if (parameters.get('input') === 'listen') {
+        listenFromLink(parameters.get('device') ?? '');
+    }
 
     if (still) {
         renderStill();

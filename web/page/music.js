@@ -18,6 +18,16 @@ export const music = {
     pausedAt : 0,
 };
 
+// What the fountain follows when something new cannot be had.
+export function musicGoesOn() {
+    return music.file ? `${music.name} goes on.` : 'The built-in tune goes on.';
+}
+
+// A sample of the browser's (-1 to 1) as the 16-bit sample a player would hand the plug-in.
+export function sixteenBitSample(value) {
+    return Math.max(-32768, Math.min(32767, Math.round(value * 32768)));
+}
+
 function pageSeconds() { return performance.now() / 1000; }
 
 export function ensureAudio() {
@@ -166,7 +176,7 @@ export function useTune() {
 
 export async function openAudioFile(file) {
     userStartsSound();
-    const goesOn = music.file ? `${music.name} goes on.` : 'The built-in tune goes on.';
+    const goesOn = musicGoesOn();
     if (!music.context) {
         setMessage('music-message',
                    `Cannot play ${file.name}: this browser gives no sound. ${goesOn}`, true);
@@ -186,7 +196,7 @@ export async function openAudioFile(file) {
     const samples = decoded.getChannelData(0);
     const channel0 = new Int16Array(samples.length);
     for (let i = 0; i < samples.length; ++i) {
-        channel0[i] = Math.max(-32768, Math.min(32767, Math.round(samples[i] * 32768)));
+        channel0[i] = sixteenBitSample(samples[i]);
     }
     useFileMusic(decoded.sampleRate, channel0);
     music.buffer = decoded;

@@ -17,7 +17,7 @@ const changeListeners = [];
 // `listener(values)` runs whenever the values in force change.
 export function onSettingsChange(listener) { changeListeners.push(listener); }
 
-function asciiBytes(string) {
+export function asciiBytes(string) {
     const bytes = new Uint8Array(string.length);
     for (let i = 0; i < string.length; ++i) {
         bytes[i] = string.charCodeAt(i) & 0xff;
@@ -186,6 +186,12 @@ export async function openSettingsFile(file, isDirectory) {
                    true);
         return;
     }
+    useSettingsBytes(bytes, file.name);
+}
+
+// The bytes of a settings file, `title` in the words of the message: its values into the
+// controls, with each line's account as the file gives it.
+export function useSettingsBytes(bytes, title) {
     const parsed = explainSettings(bytes);
     settings.texts = parsed.values.map((value, line) => valueWords(parsed.values, line));
     settings.fileAccounts = parsed.lines.slice();
@@ -193,7 +199,7 @@ export async function openSettingsFile(file, isDirectory) {
     const warned = parsed.lines.filter((line) => line.warnings.length > 0).length;
     setMessage(
         'settings-message',
-        `Opened ${file.name}: the values below are what the plug-in reads ` +
+        `Opened ${title}: the values below are what the plug-in reads ` +
             `from it${warned ? `; ${warned} line${warned > 1 ? 's have' : ' has'} warnings` : ''}.`,
         false);
     applyTexts();

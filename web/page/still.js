@@ -7,11 +7,15 @@ import {advanceStill, beginStill, stillFramesDone, stillPicture} from './wasm.js
 
 const StillFramesPerSlice = 120;
 
-export let still = null; // { seed, fps, frame } in the still mode
+export let still = null; // { seed, fps, frame, refused } in the still mode
 let stillTimer = null;
 
 export function renderStill() {
     clearTimeout(stillTimer);
+    if (still.refused) {
+        document.body.dataset.state = 'still-refused';
+        return;
+    }
     document.body.dataset.state = 'still-running';
     const error = beginStill(still.seed, still.fps, still.frame, settings.values);
     if (error) {
@@ -40,6 +44,7 @@ export function startStillMode(parameters) {
         seed : parameters.get('seed') ?? '1',
         fps : parameters.get('fps') ?? '60',
         frame : parameters.get('frame'),
+        refused : false,
     };
     const banner = $('still-banner');
     banner.hidden = false;
@@ -50,4 +55,16 @@ export function startStillMode(parameters) {
     live.textContent = 'Back to the live fountain';
     banner.appendChild(live);
     $('particle-count').textContent = '';
+}
+
+// A link that asks for what the page cannot give: the banner says why, and in the still mode no
+// still is made.
+export function refuseLink(reason) {
+    const banner = $('still-banner');
+    banner.hidden = false;
+    banner.textContent = `This link cannot be shown as it asks: ${reason}.`;
+    banner.classList.add('message-error');
+    if (still) {
+        still.refused = true;
+    }
 }

@@ -53,6 +53,17 @@ export function startLive(seed, tick) { m._studio_start(seed, tick); }
 // live particles.
 export function liveFrame(tick, position) { return m._studio_frame(tick, position); }
 
+// The level sample of the music at a playback position (sample frames), and of a sound input's
+// 16-bit sample, as the plug-in gets them from a host.
+export function levelAtPosition(position) { return m._studio_level_sample(position); }
+
+export function inputLevelSample(sample) { return m._studio_input_level_sample(sample); }
+
+// One frame at the tick with that level sample; returns the live particles.
+export function liveFrameAtLevel(tick, levelSample) {
+    return m._studio_frame_at_level(tick, levelSample);
+}
+
 // The last frame's picture as RGBA bytes, valid until the next call into the module.
 export function livePicture() { return picturePixels(m._studio_picture(), Width, Height); }
 
@@ -85,6 +96,20 @@ export function useFileMusic(rate, channel0) {
 }
 
 export function useTuneMusic() { m._studio_use_file_audio(0); }
+
+// ---- the looks' previews: fountains of their own, 0 to 15 ----
+
+export function startPreview(index, seed, tick, values) {
+    m._studio_preview_start(index, seed, tick, ...settingsArguments(values));
+}
+
+export function previewFrame(index, tick, levelSample) {
+    m._studio_preview_frame(index, tick, levelSample);
+}
+
+export function previewPicture(index) {
+    return picturePixels(m._studio_preview_picture(index), Width, Height);
+}
 
 // ---- the still mode ----
 

@@ -7,31 +7,13 @@
 //                     [--chromium PATH] --out DIR
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
-import {existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
-import {basename, join, resolve} from 'node:path';
-import {pathToFileURL} from 'node:url';
-import {Browser} from './Browser.mjs';
+import {existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync} from 'node:fs';
+import {basename, join} from 'node:path';
+import {pageTestOptions, runPageChecks} from './PageTest.mjs';
 import {decodePng} from './Png.mjs';
 import {writeWav} from './TestMusic.mjs';
 
-function option(name, fallback) {
-    const at = process.argv.indexOf(`--${name}`);
-    return at >= 0 && process.argv[at + 1] ? process.argv[at + 1] : fallback;
-}
-
-const pagePath = resolve(option('page', ''));
-const render = option('render', '');
-const chromium = option('chromium', '') || process.env.GLOWMOTE_CHROMIUM || 'chromium';
-const out = resolve(option('out', 'video-test'));
-if (!existsSync(pagePath) || !render || !existsSync(render)) {
-    console.error(
-        `video-test: needs --page (the page) and --render (a native glowmote-render); got ${
-            pagePath}, ${render}`);
-    process.exit(2);
-}
-rmSync(out, {recursive : true, force : true});
-mkdirSync(out, {recursive : true});
-const pageUrl = pathToFileURL(pagePath).href;
+const {pageUrl, render, chromium, out} = pageTestOptions('video-test');
 
 // glowmote-render's frames of the music, as RGBA, by frame number.
 function renderedFrames(music, frames, every) {
@@ -333,25 +315,4 @@ check('the page asked for nothing from the network', async () => {
     assert.deepEqual(requested.filter((url) => !/^(file|data|blob):/.test(url)), []);
 });
 
-const browser = await Browser.launch(chromium);
-let failures = 0;
-try {
-    browser.on('Network.requestWillBeSent', ({request}) => requested.push(request.url));
-    await browser.send('Network.enable');
-    await browser.send('Emulation.setDeviceMetricsOverride',
-                       {width : 1280, height : 1000, deviceScaleFactor : 1, mobile : false});
-    for (const {name, body} of checks) {
-        try {
-            await body(browser);
-            console.log(`ok: ${name}`);
-        } catch (error) {
-            ++failures;
-            console.log(`FAILED: ${name}\n  ${error.stack ?? error}`);
-        }
-    }
-} finally {
-    await browser.close();
-}
-console.log(failures === 0 ? `video-test: all ${checks.length} passed`
-                           : `video-test: ${failures} failed`);
-process.exit(failures === 0 ? 0 : 1);
+await runPageChecks({testName : 'video-test', chromium, checks, requested});
