@@ -25,8 +25,9 @@ TEST(VideoWriter, DroppedInTheMiddleOfARun) {
         SCOPED_TRACE(name);
         VideoWriter video;
         std::string error;
-        ASSERT_TRUE(video.Open(std::string(folder) + "/" + name, CanvasWidth, CanvasHeight, 2,
-                               FrameRate{60, 1}, silence, error))
+        const std::string path = std::string(folder) + "/" + name;
+        ASSERT_TRUE(
+            video.Open(path, path, CanvasWidth, CanvasHeight, 2, FrameRate{60, 1}, silence, error))
             << error;
         for (int frame = 0; frame < 40; ++frame) {
             rgb[static_cast<size_t>(frame) * 3 * 997 % rgb.size()] = 255;
