@@ -130,9 +130,9 @@ int ExplainSettingsFile(const std::string& path) {
     Settings settings;
     SettingsLineDetails details;
     SettingsRawLines raw;
-    uint32_t code = 0;
-    if (!ReadSettingsFile(path, settings, &details, code, &raw)) {
-        return Fail("cannot read settings file " + path + ": " + SettingsFailureMessage(code));
+    SettingsFileError failure;
+    if (!ReadSettingsFile(path, settings, &details, failure, &raw)) {
+        return Fail("cannot read settings file " + path + ": " + SettingsFileErrorText(failure));
     }
     const std::vector<ExplainedLine> lines = ExplainSettingsLines(details, raw);
     std::fputs(ExplanationText(lines).c_str(), stdout);
@@ -145,10 +145,10 @@ int ExplainSettingsFile(const std::string& path) {
 int Run(const RenderOptions& options) {
     Settings settings;
     if (!options.SettingsPath.empty()) {
-        uint32_t code = 0;
-        if (!ReadSettingsFile(options.SettingsPath, settings, nullptr, code)) {
+        SettingsFileError failure;
+        if (!ReadSettingsFile(options.SettingsPath, settings, nullptr, failure)) {
             return Fail("cannot read settings file " + options.SettingsPath + ": " +
-                        SettingsFailureMessage(code));
+                        SettingsFileErrorText(failure));
         }
     }
     Audio audio;
