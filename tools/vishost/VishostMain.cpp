@@ -246,6 +246,13 @@ int Run(const Options& options, winampVisModule* module, const Audio& audio, HWN
     const int initResult = module->Init(module);
     std::printf("init: %d\n", initResult);
     std::fflush(stdout);
+    if (initResult != 0) {
+        // As a player does: a module whose Init fails is not running, so it gets no Render and
+        // no Quit.
+        PumpMessages();
+        return Fail(ExitPlugin, "the plug-in's Init failed (it returned " +
+                                    std::to_string(initResult) + "): nothing to run");
+    }
 
     // The sound the plug-in sees, heard as well; its device's clock then sets the position, so
     // the pictures follow what is heard.
