@@ -6,16 +6,12 @@
 set -uo pipefail
 wine_run=$1 player=$2 planted=$3 xvfb_start=$4
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/glowmote-ddraw.XXXXXX")
-xvfb_pid=
 cleanup() {
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    [ -n "${display_pid:-}" ] && kill "$display_pid" 2>/dev/null
     rm -rf "$scratch"
 }
 trap cleanup EXIT
-if [ -z "${DISPLAY:-}" ]; then
-    read -r display xvfb_pid < <("$xvfb_start" 24 120) || { echo "no X display" >&2; exit 1; }
-    export DISPLAY=$display
-fi
+source "$(dirname "$0")/../support/display.sh" "$xvfb_start"
 mkdir -p "$scratch/host/Plugins" "$scratch/current"
 cp "$player/vishost.exe" "$scratch/host/"
 cp "$player/Plugins/vis_glowmote.dll" "$player/Plugins/glowmote.txt" "$scratch/host/Plugins/"

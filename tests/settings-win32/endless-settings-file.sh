@@ -7,17 +7,14 @@ set -uo pipefail
 probe_host=$1 probe_library=$2 vishost=$3 plugin=$4 wine_run=$5 xvfb_start=$6
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/glowmote-endless.XXXXXX")
-xvfb_pid= writer_pid=
+writer_pid=
 cleanup() {
     [ -n "$writer_pid" ] && kill "$writer_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    [ -n "${display_pid:-}" ] && kill "$display_pid" 2>/dev/null
     rm -rf "$scratch"
 }
 trap cleanup EXIT
-if [ -z "${DISPLAY:-}" ]; then
-    read -r display xvfb_pid < <("$xvfb_start" 24 120) || { echo "no X display" >&2; exit 1; }
-    export DISPLAY=$display
-fi
+source "$(dirname "$0")/../support/display.sh" "$xvfb_start"
 
 player=$scratch/player
 mkdir -p "$player/Plugins"
