@@ -122,19 +122,24 @@ TEST(SettingsFile, NumberedFailuresNameTheirCause) {
 #endif
 }
 
-#ifndef _WIN32
 // Paths that may never end are refused before any reading: a FIFO without a writer would wait
-// for one, and /dev/zero never ends a line.
+// for one, and /dev/zero never ends a line. (The Windows build runs under Wine here, whose drive Z:
+// is the Unix root.)
 TEST(SettingsFile, RefusesWhatIsNotARegularFile) {
-    const std::filesystem::path fifo =
-        std::filesystem::temp_directory_path() / ("glowmote-fifo-" + std::to_string(getpid()));
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         std::string Path;
         const char* Says;
     };
-    for (const Case& c : {Case{fifo.string(), "not a regular file but a FIFO"},
-                          Case{"/dev/zero", "not a regular file but a character device"}}) {
+#ifdef _WIN32
+    const std::vector<Case> cases = {{"Z:\\dev\\zero", "not a regular file but a device"}};
+#else
+    const std::filesystem::path fifo =
+        std::filesystem::temp_directory_path() / ("glowmote-fifo-" + std::to_string(getpid()));
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<Case> cases = {{fifo.string(), "not a regular file but a FIFO"},
+                                     {"/dev/zero", "not a regular file but a character device"}};
+#endif
+    for (const Case& c : cases) {
         Settings settings;
         settings.Gravity = 9;
         SettingsFileError failure;
@@ -142,9 +147,10 @@ TEST(SettingsFile, RefusesWhatIsNotARegularFile) {
         EXPECT_THAT(SettingsFileErrorText(failure), HasSubstr(c.Says));
         EXPECT_EQ(settings.Gravity, 9);
     }
+#ifndef _WIN32
     std::filesystem::remove(fifo);
-}
 #endif
+}
 
 TEST(SettingsFile, ReadsLinesAcrossTheReadingsPieces) {
     // A first line longer than one read, so that its remark and the next lines span pieces.
