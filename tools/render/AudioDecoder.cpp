@@ -81,9 +81,15 @@ bool OggCutShort(AVIOContext* io, int64_t size) {
             static_cast<int>(tail.size())) {
         return false;
     }
-    for (size_t at = tail.size() >= 27 ? tail.size() - 27 + 1 : 0; at-- > 0;) {
+    for (size_t at = tail.size() >= 4 ? tail.size() - 4 + 1 : 0; at-- > 0;) {
         const uint8_t* page = tail.data() + at;
-        if (std::memcmp(page, "OggS", 4) != 0 || page[4] != 0) {
+        if (std::memcmp(page, "OggS", 4) != 0) {
+            continue;
+        }
+        if (at + 27 > tail.size()) {
+            return true; // cut inside a page's header
+        }
+        if (page[4] != 0) {
             continue;
         }
         const size_t segments = page[26];

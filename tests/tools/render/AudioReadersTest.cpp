@@ -491,11 +491,15 @@ TEST_F(AudioFiles, EveryFormatSaysWhenCutShort) {
     }
     Audio audio;
     std::string error, warning;
-    ASSERT_TRUE(DecodeAudioFile(
-        Write("pages.ogg", std::vector<uint8_t>(ogg.begin(), ogg.begin() + lastPage)), audio, error,
-        warning))
-        << error;
-    EXPECT_THAT(warning, HasSubstr("cut short"));
+    // Without its last page, and cut inside that page's header.
+    for (const size_t end : {lastPage, lastPage + 10}) {
+        warning.clear();
+        ASSERT_TRUE(DecodeAudioFile(
+            Write("pages.ogg", std::vector<uint8_t>(ogg.begin(), ogg.begin() + end)), audio, error,
+            warning))
+            << error;
+        EXPECT_THAT(warning, HasSubstr("cut short")) << end;
+    }
 
     // With the index at the end (FFmpeg's default), a cut MP4 file holds nothing readable.
     const std::vector<uint8_t> m4a = read(Convert(pcm, "whole-late-index.m4a", "-c:a aac"));
