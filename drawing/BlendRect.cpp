@@ -119,13 +119,17 @@ void CopyIndexed(const SurfaceView& dest, const SurfaceView& source, const Walk&
     }
 }
 
-// Large rectangles: each row sampled into a small buffer by the walk itself.
+// Large rectangles: each row sampled into a small buffer by the walk itself. Only the walk's rows
+// that lie in [rowBegin, rowEnd) are drawn, each from where the whole walk reads it.
 void AddSampledRows(const SurfaceView& dest, const Walk& walk, const SourceSampler& sampler,
-                    RectKernel kernel, uint32_t alpha) {
+                    RectKernel kernel, uint32_t alpha, int32_t rowBegin, int32_t rowEnd) {
     constexpr int32_t Chunk = 256;
     uint32_t buffer[Chunk];
-    uint32_t positionY = static_cast<uint32_t>(walk.Y0);
-    for (int32_t j = 0; j < walk.Height; ++j) {
+    const int32_t first = std::max(rowBegin - walk.Top, 0);
+    const int32_t end = std::min(rowEnd - walk.Top, walk.Height);
+    uint32_t positionY =
+        static_cast<uint32_t>(walk.Y0) + static_cast<uint32_t>(first) * static_cast<uint32_t>(walk.StepY);
+    for (int32_t j = first; j < end; ++j) {
         const int32_t sourceY = static_cast<int32_t>(positionY >> 16);
         uint32_t positionX = static_cast<uint32_t>(walk.X0);
         for (int32_t done = 0; done < walk.Width; done += Chunk) {
@@ -188,5 +192,25 @@ void BlendRect(const SurfaceView& dest, const SurfaceView& source, const TRect& 
         return;
     }
     AddSampledRows(dest, walk, SourceSampler(source, colorKeyEnabled, colorKey), kernel,
-                   AddScale(blend, alpha));
+                   AddScale(blend, alpha), 0, dest.Height);
+}
+
+bool CanBlendRows(const SurfaceView& dest) {
+    return LevelInUse() != BlendKernelLevel::Reference && dest.Kind == SurfaceKind::Direct &&
+           AddKernelFor(dest.Layout) != nullptr;
+}
+
+void BlendRectRows(const SurfaceView& dest, const SurfaceView& source, const TRect& destRect,
+                   const TRect& sourceRect, Blend blend, int32_t alpha, bool colorKeyEnabled,
+                   uint32_t colorKey, int32_t rowBegin, int32_t rowEnd) {
+    const RectKernel kernel = CanBlendRows(dest) ? AddKernelFor(dest.Layout) : nullptr;
+    if (kernel == nullptr || (blend != BlendAdd && blend != BlendScaledAdd)) {
+        return; // not a blend that rows can be drawn apart for
+    }
+    Walk walk;
+    if (!PlanWalk(dest, source, destRect, sourceRect, walk)) {
+        return;
+    }
+    AddSampledRows(dest, walk, SourceSampler(source, colorKeyEnabled, colorKey), kernel,
+                   AddScale(blend, alpha), std::max(rowBegin, 0), std::min(rowEnd, dest.Height));
 }

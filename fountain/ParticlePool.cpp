@@ -76,20 +76,17 @@ WalkLevel CurrentWalkLevel() {
     return LevelInUse();
 }
 
-void WalkPool(FountainState& state, const Settings& settings, RandomGenerator& random,
-              FountainCanvas& canvas) {
-    AdditivePass passes[PassBatchSize];
+int32_t WalkPool(FountainState& state, const Settings& settings, RandomGenerator& random,
+                 FountainCanvas& canvas) {
+    ParticlePasses records[ParticleBatchSize];
     const WalkContext walk{state,  settings, random,
-                           canvas, passes,   MotionOf(state.FrameTime, settings)};
+                           canvas, records,  MotionOf(state.FrameTime, settings)};
     switch (LevelInUse()) {
     case WalkLevel::Avx2:
-        WalkPoolAvx2(walk);
-        break;
+        return WalkPoolAvx2(walk);
     case WalkLevel::Sse2:
-        WalkPoolSse2(walk);
-        break;
+        return WalkPoolSse2(walk);
     default:
-        WalkPoolPlain(walk);
-        break;
+        return WalkPoolPlain(walk);
     }
 }

@@ -28,6 +28,6 @@ WalkLevel SetWalkLevel(WalkLevel level);
 WalkLevel CurrentWalkLevel();
 
 // Every slot in index order: a live one is drawn and then updated; a free one is launched into
-// while SpawnBudget lasts.
-void WalkPool(FountainState& state, const Settings& settings, RandomGenerator& random,
-              FountainCanvas& canvas);
+// while SpawnBudget lasts. Returns the live particles after the walk.
+int32_t WalkPool(FountainState& state, const Settings& settings, RandomGenerator& random,
+                 FountainCanvas& canvas);

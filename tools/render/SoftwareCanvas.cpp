@@ -48,6 +48,10 @@ void SoftwareCanvas::DrawPasses(std::span<const AdditivePass> passes) {
     sheet_.DrawPasses(surface_, passes);
 }
 
+void SoftwareCanvas::DrawParticles(std::span<const ParticlePasses> particles) {
+    sheet_.DrawParticles(surface_, particles);
+}
+
 void SoftwareCanvas::Present() {
     if (listener_) {
         listener_(surface_);

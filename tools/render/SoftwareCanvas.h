@@ -26,6 +26,7 @@ class SoftwareCanvas : public FountainCanvas {
     explicit SoftwareCanvas(PixelFormat format);
 
     void DrawPasses(std::span<const AdditivePass> passes) override;
+    void DrawParticles(std::span<const ParticlePasses> particles) override;
     // Hands the finished picture to the listener, before the clear.
     void Present() override;
     void Clear() override;
