@@ -127,8 +127,8 @@ void AddSampledRows(const SurfaceView& dest, const Walk& walk, const SourceSampl
     uint32_t buffer[Chunk];
     const int32_t first = std::max(rowBegin - walk.Top, 0);
     const int32_t end = std::min(rowEnd - walk.Top, walk.Height);
-    uint32_t positionY =
-        static_cast<uint32_t>(walk.Y0) + static_cast<uint32_t>(first) * static_cast<uint32_t>(walk.StepY);
+    uint32_t positionY = static_cast<uint32_t>(walk.Y0) +
+                         static_cast<uint32_t>(first) * static_cast<uint32_t>(walk.StepY);
     for (int32_t j = first; j < end; ++j) {
         const int32_t sourceY = static_cast<int32_t>(positionY >> 16);
         uint32_t positionX = static_cast<uint32_t>(walk.X0);

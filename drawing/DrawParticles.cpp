@@ -77,9 +77,9 @@ void DrawRecords(const BatchDraw& batch, std::span<const ParticlePasses> particl
             if (pattern < 0 || pattern >= patternCount) {
                 continue;
             }
-            const uint32_t* block =
-                small ? findBlock(pattern, static_cast<int32_t>(width), static_cast<int32_t>(height))
-                      : nullptr;
+            const uint32_t* block = small ? findBlock(pattern, static_cast<int32_t>(width),
+                                                      static_cast<int32_t>(height))
+                                          : nullptr;
             if (block == nullptr) {
                 // The passes before it first, so that every pixel gets them in order.
                 AddBlocks(batch, at, sources, scales, count, width, right - left, bottom - top);
@@ -140,7 +140,8 @@ void DrawParticleRows(const SurfaceView& dest, const ParticleRowSource& source,
     }
     const int32_t patternCount = static_cast<int32_t>(source.Patterns.size());
     const ScaledPatterns* scaled = source.Scaled;
-    if (scaled != nullptr && !scaled->PreparedFor(patternCount, source.Transparent, source.ColorKey)) {
+    if (scaled != nullptr &&
+        !scaled->PreparedFor(patternCount, source.Transparent, source.ColorKey)) {
         scaled = nullptr;
     }
     const BatchDraw batch{dest,

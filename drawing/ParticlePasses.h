@@ -25,7 +25,9 @@ struct ParticlePasses {
 // Pattern index of pass `pass`.
 inline int32_t PassPattern(int32_t style, int32_t pass) {
     const int64_t index = int64_t{style} * 3 + pass;
-    return index > INT32_MAX ? INT32_MAX : index < INT32_MIN ? INT32_MIN : static_cast<int32_t>(index);
+    return index > INT32_MAX   ? INT32_MAX
+           : index < INT32_MIN ? INT32_MIN
+                               : static_cast<int32_t>(index);
 }
 
 // The kept passes in order, written from `out` on; returns how many.
@@ -33,8 +35,8 @@ inline size_t ExpandParticlePasses(const ParticlePasses& particle, AdditivePass*
     size_t count = 0;
     for (int32_t k = 0; k < static_cast<int32_t>(PassesPerParticle); ++k) {
         if ((particle.Kept >> k) & 1) {
-            out[count++] = AdditivePass{particle.DestRect, PassPattern(particle.Style, k),
-                                        particle.Alpha[k]};
+            out[count++] =
+                AdditivePass{particle.DestRect, PassPattern(particle.Style, k), particle.Alpha[k]};
         }
     }
     return count;

@@ -75,8 +75,8 @@ void StartFountain(FountainState& state, RandomGenerator& random, uint32_t seed,
     state.LastTick = tick;
 }
 
-int32_t FrameStep(FountainState& state, Settings& settings, RandomGenerator& random,
-                  uint32_t tick, uint8_t levelSample, FountainCanvas& canvas) {
+int32_t FrameStep(FountainState& state, Settings& settings, RandomGenerator& random, uint32_t tick,
+                  uint8_t levelSample, FountainCanvas& canvas) {
     const DefaultFloatingPoint floatingPoint;
     AdvanceClock(state, tick);
     SwayDrift(settings, state.FrameTime);

@@ -223,7 +223,8 @@ inline bool WriteParticlePasses(const TParticle& particle, ParticlePasses& recor
 // One particle straight onto a canvas.
 inline void DrawParticle(const TParticle& particle, FountainCanvas& canvas) {
     ParticlePasses record;
-    canvas.DrawParticles(std::span<const ParticlePasses>(&record, WriteParticlePasses(particle, record)));
+    canvas.DrawParticles(
+        std::span<const ParticlePasses>(&record, WriteParticlePasses(particle, record)));
 }
 
 inline void DrawParticleGuarded(const TParticle& particle, FountainCanvas& canvas) {

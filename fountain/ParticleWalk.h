@@ -22,7 +22,8 @@ inline constexpr double SurfaceWidth = 400;
 inline constexpr double SurfaceHeight = 300;
 inline constexpr double SmallestLaunchSize = 80;
 inline constexpr double SmallestLiveSize = 50;
-inline constexpr size_t ParticleBatchSize = 256; // particles handed to the canvas at a time, at most
+inline constexpr size_t ParticleBatchSize =
+    256; // particles handed to the canvas at a time, at most
 
 // The edge tests one after another, as the rule reads: the general path.
 void TurnAtEdgesInSequence(TParticle& p, double inset, double bounceDivisor);

@@ -150,7 +150,8 @@ struct GroupConstants {
             }
         }
     }
-    batch.Live += static_cast<int32_t>(GroupSize) - __builtin_popcount(static_cast<unsigned>(retired));
+    batch.Live +=
+        static_cast<int32_t>(GroupSize) - __builtin_popcount(static_cast<unsigned>(retired));
     // The records.
     const __m256d sizeShare = _mm256_div_pd(size, _mm256_set1_pd(255));
     const __m128i cornerX = RoundFour(x, k);

@@ -22,7 +22,7 @@ FrameRecord Renderer::RenderFrame(const PresentListener& onPresent) {
     const auto tick = static_cast<uint32_t>(FrameTick(frame_, fps_));
     const uint8_t sample = LevelSampleAtTick(audio_, tick);
     onPresent_ = &onPresent;
-    FrameStep(*state_, settings_, random_, tick, sample, canvas_);
+    const int32_t live = FrameStep(*state_, settings_, random_, tick, sample, canvas_);
     onPresent_ = nullptr;
 
     FrameRecord record;
@@ -33,7 +33,7 @@ FrameRecord Renderer::RenderFrame(const PresentListener& onPresent) {
     if (state_->LevelFrameCount != 0) {
         record.LevelSample = sample;
     }
-    record.Live = CountLiveParticles(*state_);
+    record.Live = live;
     record.Drift = settings_.Drift;
     record.DriftRate = settings_.DriftRate;
     record.Current = state_->CurrentColor;
