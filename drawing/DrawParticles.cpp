@@ -30,11 +30,16 @@ uint32_t DirectScale(int32_t alpha) {
     return alpha >= 255 ? 256u : static_cast<uint32_t>(alpha);
 }
 
-void AddBlocks(const BatchDraw& batch, uint8_t* at, const uint32_t* const* sources,
+// `blocks` are whole blocks, `offset` where the drawn part starts in each.
+void AddBlocks(const BatchDraw& batch, uint8_t* at, const uint32_t* const* blocks, intptr_t offset,
                const uint32_t* scales, int32_t count, intptr_t stride, int32_t width,
                int32_t height) {
     if (count == 0) {
         return;
+    }
+    const uint32_t* sources[MaxStack];
+    for (int32_t k = 0; k < count; ++k) {
+        sources[k] = blocks[k] + offset;
     }
     if (batch.Stack != nullptr) {
         batch.Stack(at, batch.Dest.Pitch, sources, scales, count, stride, width, height);
@@ -45,10 +50,12 @@ void AddBlocks(const BatchDraw& batch, uint8_t* at, const uint32_t* const* sourc
     }
 }
 
-// `findBlock(pattern, width, height)` gives a pass's block or null for the general path.
-template <class FindBlock>
+// `findBlock(pattern, width, height)` gives a pass's block or null for the general path;
+// `findSquare(pattern, side)` a square block made already, or null. Nearly every particle is a
+// square on the sheet whose blocks exist: for those, no branch depends on which passes are kept.
+template <class FindBlock, class FindSquare>
 void DrawRecords(const BatchDraw& batch, std::span<const ParticlePasses> particles,
-                 FindBlock&& findBlock) {
+                 FindBlock&& findBlock, FindSquare&& findSquare) {
     const int64_t patternCount = static_cast<int64_t>(batch.Patterns.size());
     for (const ParticlePasses& particle : particles) {
         const TRect& rect = particle.DestRect;
@@ -68,6 +75,29 @@ void DrawRecords(const BatchDraw& batch, std::span<const ParticlePasses> particl
         const uint32_t* sources[MaxStack];
         uint32_t scales[MaxStack];
         int32_t count = 0;
+        const int32_t style = particle.Style;
+        if (small && width == height && style >= 0 && int64_t{style} * 3 + 2 < patternCount) {
+            const auto side = static_cast<int32_t>(width);
+            const uint32_t* blocks[MaxStack];
+            uint32_t wanted = 0;
+            uint32_t missing = 0;
+            for (int32_t k = 0; k < MaxStack; ++k) {
+                const uint32_t bit = ((particle.Kept >> k) & 1) & uint32_t{particle.Alpha[k] > 0};
+                blocks[k] = findSquare(style * 3 + k, side);
+                wanted |= bit << k;
+                missing |= uint32_t{blocks[k] == nullptr} << k;
+            }
+            if ((wanted & missing) == 0) [[likely]] {
+                for (int32_t k = 0; k < MaxStack; ++k) {
+                    sources[count] = blocks[k];
+                    scales[count] = DirectScale(particle.Alpha[k]);
+                    count += static_cast<int32_t>((wanted >> k) & 1);
+                }
+                AddBlocks(batch, at, sources, offset, scales, count, width, right - left,
+                          bottom - top);
+                continue;
+            }
+        }
         for (int32_t k = 0; k < static_cast<int32_t>(PassesPerParticle); ++k) {
             const int32_t alpha = particle.Alpha[k];
             if (((particle.Kept >> k) & 1) == 0 || alpha <= 0) {
@@ -82,18 +112,19 @@ void DrawRecords(const BatchDraw& batch, std::span<const ParticlePasses> particl
                                           : nullptr;
             if (block == nullptr) {
                 // The passes before it first, so that every pixel gets them in order.
-                AddBlocks(batch, at, sources, scales, count, width, right - left, bottom - top);
+                AddBlocks(batch, at, sources, offset, scales, count, width, right - left,
+                          bottom - top);
                 count = 0;
                 BlendRectRows(batch.Dest, batch.Source, rect, batch.Patterns[pattern],
                               ChooseBlend(batch.Dest, alpha), alpha, batch.Transparent,
                               batch.ColorKey, batch.RowBegin, batch.RowEnd);
                 continue;
             }
-            sources[count] = block + offset;
+            sources[count] = block;
             scales[count] = DirectScale(alpha);
             ++count;
         }
-        AddBlocks(batch, at, sources, scales, count, width, right - left, bottom - top);
+        AddBlocks(batch, at, sources, offset, scales, count, width, right - left, bottom - top);
     }
 }
 
@@ -127,9 +158,12 @@ void DrawParticlePasses(const SurfaceView& dest, const SurfaceView& source,
                           StackKernelFor(dest.Layout),
                           0,
                           dest.Height};
-    DrawRecords(batch, particles, [&](int32_t pattern, int32_t width, int32_t height) {
-        return scaled.Find(pattern, width, height, source, patterns[pattern]);
-    });
+    DrawRecords(
+        batch, particles,
+        [&](int32_t pattern, int32_t width, int32_t height) {
+            return scaled.Find(pattern, width, height, source, patterns[pattern]);
+        },
+        [&scaled](int32_t pattern, int32_t side) { return scaled.Square(pattern, side); });
 }
 
 void DrawParticleRows(const SurfaceView& dest, const ParticleRowSource& source,
@@ -153,7 +187,12 @@ void DrawParticleRows(const SurfaceView& dest, const ParticleRowSource& source,
                           StackKernelFor(dest.Layout),
                           std::max(rowBegin, 0),
                           std::min(rowEnd, dest.Height)};
-    DrawRecords(batch, particles, [scaled](int32_t pattern, int32_t width, int32_t height) {
-        return scaled != nullptr ? scaled->Existing(pattern, width, height) : nullptr;
-    });
+    DrawRecords(
+        batch, particles,
+        [scaled](int32_t pattern, int32_t width, int32_t height) {
+            return scaled != nullptr ? scaled->Existing(pattern, width, height) : nullptr;
+        },
+        [scaled](int32_t pattern, int32_t side) {
+            return scaled != nullptr ? scaled->Square(pattern, side) : nullptr;
+        });
 }

@@ -37,6 +37,10 @@ class ScaledPatterns {
     const uint32_t* Existing(int32_t index, int32_t width, int32_t height) const {
         return const_cast<ScaledPatterns*>(this)->SlotOf(index, width, height).get();
     }
+    // Existing for a square.
+    const uint32_t* Square(int32_t index, int32_t side) const {
+        return squares_[static_cast<size_t>(index) * MaxSide + static_cast<size_t>(side - 1)].get();
+    }
     // Whether the blocks are those Prepare would keep for these arguments.
     bool PreparedFor(int32_t patternCount, bool keyEnabled, uint32_t colorKey) const {
         return patternCount == patternCount_ && keyEnabled == keyEnabled_ && colorKey == colorKey_;

@@ -64,10 +64,9 @@ class ParticleDrawTest : public testing::TestWithParam<BlendKernelLevel> {
 };
 
 // Nine patterns, as the sprite sheet has, and one beyond the source's edge.
-const std::vector<TRect> Patterns = {{0, 0, 20, 20},  {20, 0, 40, 20},  {40, 0, 60, 20},
-                                     {0, 20, 20, 40}, {20, 20, 40, 40}, {40, 20, 60, 40},
-                                     {0, 40, 20, 60}, {5, 5, 6, 6},     {30, 10, 33, 50},
-                                     {50, 50, 70, 70}};
+const std::vector<TRect> Patterns = {
+    {0, 0, 20, 20},   {20, 0, 40, 20}, {40, 0, 60, 20}, {0, 20, 20, 40},  {20, 20, 40, 40},
+    {40, 20, 60, 40}, {0, 40, 20, 60}, {5, 5, 6, 6},    {30, 10, 33, 50}, {50, 50, 70, 70}};
 
 TEST_P(ParticleDrawTest, ParticlesMatchTheirPassesDrawnOneByOne) {
     std::mt19937 random(7);
@@ -105,8 +104,7 @@ TEST_P(ParticleDrawTest, ParticlesMatchTheirPassesDrawnOneByOne) {
             }
             SetBlendKernelLevel(GetParam());
             GuardedSurface whole = dest;
-            DrawParticlePasses(whole.View, source.View, Patterns, scaled, particles, key,
-                               colorKey);
+            DrawParticlePasses(whole.View, source.View, Patterns, scaled, particles, key, colorKey);
             ASSERT_TRUE(whole.Bytes == expected.Bytes) << "batch " << batch;
 
             if (!CanDrawParticleRows(dest.View)) {

@@ -211,7 +211,8 @@ int Run(const RenderOptions& options) {
     }
 #endif
 
-    Renderer renderer(audio, settings, options.Seed, options.Fps, options.Format);
+    Renderer renderer(audio, settings, options.Seed, options.Fps, options.Format,
+                      options.Threads != 0 ? options.Threads : DefaultDrawingThreads());
     const bool wantsPictures =
         !options.OutDir.empty() || !options.GifPath.empty() || !options.VideoPath.empty();
     std::vector<uint8_t> rgb;
