@@ -1,7 +1,7 @@
 // Drawing in bands on threads gives the pictures and the trace of one thread, to the byte.
 
-#include "tools/render/Renderer.h"
-#include "tools/render/TraceLine.h"
+#include "offscreen/Renderer.h"
+#include "offscreen/TraceLine.h"
 
 #include <gtest/gtest.h>
 

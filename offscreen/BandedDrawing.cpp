@@ -2,7 +2,7 @@
 // hand-off that spins briefly before it sleeps (a condition variable or a barrier per batch costs
 // tens of microseconds a frame, as much as the threads gain).
 
-#include "tools/render/BandedDrawing.h"
+#include "offscreen/BandedDrawing.h"
 
 #if defined(GLOWMOTE_RENDER_THREADS)
 

@@ -3,7 +3,7 @@
 // SoftwareCanvas: the fountain's canvas over a software surface, and its palette.
 
 #include "drawing/PictureItem.h"
-#include "tools/render/BandedDrawing.h"
+#include "offscreen/BandedDrawing.h"
 #include "drawing/SoftwareSurface.h"
 #include "fountain/FountainCanvas.h"
 
