@@ -135,8 +135,6 @@ void AddRows(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
     }
 }
 
-} // namespace
-
 void AddXrgb8888Avx2(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
                      intptr_t sourceStride, int32_t width, int32_t height, uint32_t alpha) {
     AddRows<1>(dest, destPitch, &source, &alpha, sourceStride, width, height);
@@ -150,18 +148,17 @@ void StackXrgb8888Avx2(uint8_t* dest, intptr_t destPitch, const uint32_t* const*
     byCount[count - 1](dest, destPitch, sources, alphas, sourceStride, width, height);
 }
 
+} // namespace
+
+const KernelTable Avx2Kernels{
+    {nullptr, AddXrgb8888Avx2, AddRgb888Scalar, AddRgb565Scalar, AddRgb555Scalar},
+    {nullptr, StackXrgb8888Avx2, nullptr, nullptr, nullptr}};
+
 #else
 
-void AddXrgb8888Avx2(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
-                     intptr_t sourceStride, int32_t width, int32_t height, uint32_t alpha) {
-    AddXrgb8888Sse2(dest, destPitch, source, sourceStride, width, height, alpha);
-}
-
-void StackXrgb8888Avx2(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
-                       const uint32_t* alphas, int32_t count, intptr_t sourceStride, int32_t width,
-                       int32_t height) {
-    StackXrgb8888Sse2(dest, destPitch, sources, alphas, count, sourceStride, width, height);
-}
+// The plain kernels where the build has no such code.
+const KernelTable Avx2Kernels{
+    {nullptr, AddXrgb8888Scalar, AddRgb888Scalar, AddRgb565Scalar, AddRgb555Scalar}, {}};
 
 #endif
 

@@ -112,8 +112,6 @@ void AddRows(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
     }
 }
 
-} // namespace
-
 void AddXrgb8888Sse2(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
                      intptr_t sourceStride, int32_t width, int32_t height, uint32_t alpha) {
     AddRows<1>(dest, destPitch, &source, &alpha, sourceStride, width, height);
@@ -127,20 +125,17 @@ void StackXrgb8888Sse2(uint8_t* dest, intptr_t destPitch, const uint32_t* const*
     byCount[count - 1](dest, destPitch, sources, alphas, sourceStride, width, height);
 }
 
+} // namespace
+
+const KernelTable Sse2Kernels{
+    {nullptr, AddXrgb8888Sse2, AddRgb888Scalar, AddRgb565Scalar, AddRgb555Scalar},
+    {nullptr, StackXrgb8888Sse2, nullptr, nullptr, nullptr}};
+
 #else
 
-void AddXrgb8888Sse2(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
-                     intptr_t sourceStride, int32_t width, int32_t height, uint32_t alpha) {
-    AddXrgb8888Scalar(dest, destPitch, source, sourceStride, width, height, alpha);
-}
-
-void StackXrgb8888Sse2(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
-                       const uint32_t* alphas, int32_t count, intptr_t sourceStride, int32_t width,
-                       int32_t height) {
-    for (int32_t k = 0; k < count; ++k) {
-        AddXrgb8888Scalar(dest, destPitch, sources[k], sourceStride, width, height, alphas[k]);
-    }
-}
+// The plain kernels where the build has no such code.
+const KernelTable Sse2Kernels{
+    {nullptr, AddXrgb8888Scalar, AddRgb888Scalar, AddRgb565Scalar, AddRgb555Scalar}, {}};
 
 #endif
 

@@ -15,24 +15,30 @@ using namespace blend_kernels;
 
 namespace {
 
-struct KernelTable {
-    RectKernel Add[5]; // by PixelLayout; null for Other
-    StackKernel Stack[5];
-};
-
-const KernelTable PlainTable{
-    {nullptr, AddXrgb8888Scalar, AddRgb888Scalar, AddRgb565Scalar, AddRgb555Scalar}, {}};
-const KernelTable Sse2Table{
-    {nullptr, AddXrgb8888Sse2, AddRgb888Scalar, AddRgb565Scalar, AddRgb555Scalar},
-    {nullptr, StackXrgb8888Sse2, nullptr, nullptr, nullptr}};
-const KernelTable Avx2Table{
-    {nullptr, AddXrgb8888Avx2, AddRgb888Scalar, AddRgb565Scalar, AddRgb555Scalar},
-    {nullptr, StackXrgb8888Avx2, nullptr, nullptr, nullptr}};
-
 BlendKernelLevel LevelFor(SimdLevel level) {
-    return level == SimdLevel::Avx2   ? BlendKernelLevel::Avx2
-           : level == SimdLevel::Sse2 ? BlendKernelLevel::Sse2
-                                      : BlendKernelLevel::Plain;
+    switch (level) {
+    case SimdLevel::Avx2:
+        return BlendKernelLevel::Avx2;
+    case SimdLevel::Sse2:
+        return BlendKernelLevel::Sse2;
+    case SimdLevel::Neon:
+        return BlendKernelLevel::Neon;
+    default:
+        return BlendKernelLevel::Plain;
+    }
+}
+
+SimdLevel SimdLevelOf(BlendKernelLevel level) {
+    switch (level) {
+    case BlendKernelLevel::Avx2:
+        return SimdLevel::Avx2;
+    case BlendKernelLevel::Sse2:
+        return SimdLevel::Sse2;
+    case BlendKernelLevel::Neon:
+        return SimdLevel::Neon;
+    default:
+        return SimdLevel::Plain;
+    }
 }
 
 BlendKernelLevel& LevelInUse() {
@@ -47,11 +53,13 @@ int32_t Wrap(int64_t value) {
 const KernelTable* TableInUse() {
     switch (LevelInUse()) {
     case BlendKernelLevel::Avx2:
-        return &Avx2Table;
+        return &Avx2Kernels;
     case BlendKernelLevel::Sse2:
-        return &Sse2Table;
+        return &Sse2Kernels;
+    case BlendKernelLevel::Neon:
+        return &NeonKernels;
     case BlendKernelLevel::Plain:
-        return &PlainTable;
+        return &PlainKernels;
     default:
         return nullptr;
     }
@@ -162,7 +170,14 @@ BlendKernelLevel SupportedBlendKernelLevel() {
 }
 
 BlendKernelLevel SetBlendKernelLevel(BlendKernelLevel level) {
-    LevelInUse() = std::min(level, SupportedBlendKernelLevel());
+    if (level > BlendKernelLevel::Plain &&
+        !SimdLevelRuns(SimdLevelOf(level), ProcessorSimdLevel())) {
+        const BlendKernelLevel supported = SupportedBlendKernelLevel();
+        const bool sameFamily =
+            (level == BlendKernelLevel::Neon) == (supported == BlendKernelLevel::Neon);
+        level = sameFamily ? std::min(level, supported) : BlendKernelLevel::Plain;
+    }
+    LevelInUse() = level;
     return LevelInUse();
 }
 

@@ -47,11 +47,13 @@ inline uint32_t AddScale(Blend blend, int32_t alpha) {
                                                                    : alpha);
 }
 
-// Which kernels the blends use: the reference, plain C++, or SIMD. The default is the level
-// ChosenSimdLevel gives (the processor's best unless GLOWMOTE_SIMD lowers it).
-enum class BlendKernelLevel : uint8_t { Reference, Plain, Sse2, Avx2 };
+// Which kernels the blends use: the reference, plain C++, or SIMD (x86's, or NEON on 64-bit ARM).
+// The default is the level ChosenSimdLevel gives (the processor's best unless GLOWMOTE_SIMD lowers
+// it).
+enum class BlendKernelLevel : uint8_t { Reference, Plain, Sse2, Avx2, Neon };
 // The best level this processor (and operating system) can run.
 BlendKernelLevel SupportedBlendKernelLevel();
-// Forces a level (clamped to the supported one); returns the level now in use.
+// Forces a level (clamped to the supported one, or plain for the other family's); returns the
+// level now in use.
 BlendKernelLevel SetBlendKernelLevel(BlendKernelLevel level);
 BlendKernelLevel CurrentBlendKernelLevel();

@@ -63,22 +63,27 @@ inline bool WriteParticlePassesGuarded(const TParticle& particle, ParticlePasses
     return kept != 0;
 }
 
-#if defined(GLOWMOTE_SSE2)
-
 namespace particle_drawing {
 
 // Within these bounds no guard of WriteParticlePassesGuarded can act: positions and widths round
 // into range and their sums cannot saturate, strengths stay below 2^38 / 255, and style × 3 + 2
 // fits.
-constexpr double PlainPositionBound = 1e9;
-constexpr double PlainSizeBound = 1048576;     // 2^20
-constexpr int32_t PlainIntegerBound = 1 << 18; // channels and style
+constexpr double InRangePositionBound = 1e9;
+constexpr double InRangeSizeBound = 1048576;     // 2^20
+constexpr int32_t InRangeIntegerBound = 1 << 18; // channels and style
 
 // -2^18 < v < 2^18 as one signed comparison: v + 2^18 - 1 lies in [0, 2^19 - 2] unsigned, and
 // adding 2^31 turns that unsigned test into a signed one.
-constexpr int32_t PlainIntegerBias = static_cast<int32_t>(0x80000000u + (PlainIntegerBound - 1));
-constexpr int32_t PlainIntegerLimit =
-    static_cast<int32_t>(0x80000000u + (2 * PlainIntegerBound - 1));
+constexpr int32_t InRangeIntegerBias =
+    static_cast<int32_t>(0x80000000u + (InRangeIntegerBound - 1));
+constexpr int32_t InRangeIntegerLimit =
+    static_cast<int32_t>(0x80000000u + (2 * InRangeIntegerBound - 1));
+
+} // namespace particle_drawing
+
+#if defined(GLOWMOTE_SSE2)
+
+namespace particle_drawing {
 
 // Keeps the compiler from knowing a vector's value, so that it cannot fold it back into a constant.
 template <typename Vector> [[gnu::always_inline]] inline void HideValue(Vector& value) {
@@ -94,10 +99,10 @@ template <typename... Vectors> [[gnu::always_inline]] inline void HideValues(Vec
     (HideValue(values), ...);
 }
 
-// The vector constants of the plain path. The compiler would build each of them afresh for every
+// The vector constants of the in-range path. The compiler would build each of them afresh for every
 // particle (a load and a shuffle); made once per walk and hidden from its constant folding, they
 // stay in registers or are read as operands.
-struct PlainConstants {
+struct InRangeConstants {
     __m128d SignBits;
     __m128d PositionBounds;
     __m128d SizeBounds;
@@ -106,14 +111,14 @@ struct PlainConstants {
     __m128i IntegerBias;
     __m128i IntegerLimit;
 
-    static PlainConstants Make() {
-        PlainConstants constants{_mm_set1_pd(-0.0),
-                                 _mm_set1_pd(PlainPositionBound),
-                                 _mm_set1_pd(PlainSizeBound),
-                                 _mm_set_pd(255, 12),
-                                 _mm_set1_pd(::RoundingShift),
-                                 _mm_set1_epi32(PlainIntegerBias),
-                                 _mm_set1_epi32(PlainIntegerLimit)};
+    static InRangeConstants Make() {
+        InRangeConstants constants{_mm_set1_pd(-0.0),
+                                   _mm_set1_pd(InRangePositionBound),
+                                   _mm_set1_pd(InRangeSizeBound),
+                                   _mm_set_pd(255, 12),
+                                   _mm_set1_pd(::RoundingShift),
+                                   _mm_set1_epi32(InRangeIntegerBias),
+                                   _mm_set1_epi32(InRangeIntegerLimit)};
         HideValues(constants.SignBits, constants.PositionBounds, constants.SizeBounds,
                    constants.WidthShareDivisors, constants.RoundingShift, constants.IntegerBias,
                    constants.IntegerLimit);
@@ -122,7 +127,7 @@ struct PlainConstants {
 };
 
 // Round's addition and subtraction of the shift, on two lanes; the values must be in range.
-inline __m128i RoundInRange(__m128d value, const PlainConstants& k) {
+inline __m128i RoundInRange(__m128d value, const InRangeConstants& k) {
     return _mm_cvttpd_epi32(_mm_sub_pd(_mm_add_pd(value, k.RoundingShift), k.RoundingShift));
 }
 
@@ -140,8 +145,8 @@ inline uint32_t KeptChannels(__m128i integers) {
 // A record from its rectangle, {Style, red, green and blue strength} and kept channels. Every
 // strength is written, kept or not: which channels are above 0 follows the colour cycle, not a
 // pattern a branch predictor could learn.
-inline void WritePlainRecord(ParticlePasses& record, __m128i destRect, __m128i styleStrengths,
-                             uint32_t kept) {
+inline void WriteInRangeRecord(ParticlePasses& record, __m128i destRect, __m128i styleStrengths,
+                               uint32_t kept) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&record.DestRect), destRect);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&record.Style), styleStrengths);
     record.Kept = kept;
@@ -150,8 +155,8 @@ inline void WritePlainRecord(ParticlePasses& record, __m128i destRect, __m128i s
 // WriteParticlePassesGuarded's record, for a particle none of whose numbers comes near a guard
 // (nearly every one): the guards cost more than the drawing, so they are tested at once, on all
 // lanes. Returns false, having written nothing, for any other particle.
-inline bool WritePlainParticlePasses(const TParticle& particle, ParticlePasses& record,
-                                     const PlainConstants& k) {
+inline bool WriteInRangeParticlePasses(const TParticle& particle, ParticlePasses& record,
+                                       const InRangeConstants& k) {
     static_assert(offsetof(TParticle, Y) == offsetof(TParticle, X) + sizeof(double) &&
                   offsetof(TParticle, Green) == offsetof(TParticle, Red) + 4 &&
                   offsetof(TParticle, Blue) == offsetof(TParticle, Red) + 8 &&
@@ -161,13 +166,13 @@ inline bool WritePlainParticlePasses(const TParticle& particle, ParticlePasses& 
     // Red, Green, Blue, Style.
     const __m128i integers = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&particle.Red));
     // Magnitudes against the bounds (false for NaN), integers against theirs.
-    const __m128d plainNumbers =
+    const __m128d inRangeNumbers =
         _mm_and_pd(_mm_cmplt_pd(_mm_andnot_pd(k.SignBits, position), k.PositionBounds),
                    _mm_cmplt_pd(_mm_andnot_pd(k.SignBits, size), k.SizeBounds));
-    const __m128i plainIntegers =
+    const __m128i inRangeIntegers =
         _mm_cmplt_epi32(_mm_add_epi32(integers, k.IntegerBias), k.IntegerLimit);
-    const __m128i plain = _mm_and_si128(_mm_castpd_si128(plainNumbers), plainIntegers);
-    if (_mm_movemask_ps(_mm_castsi128_ps(plain)) != 15) [[unlikely]] {
+    const __m128i inRange = _mm_and_si128(_mm_castpd_si128(inRangeNumbers), inRangeIntegers);
+    if (_mm_movemask_ps(_mm_castsi128_ps(inRange)) != 15) [[unlikely]] {
         return false;
     }
     const __m128d widthShare = _mm_div_pd(size, k.WidthShareDivisors);
@@ -185,17 +190,17 @@ inline bool WritePlainParticlePasses(const TParticle& particle, ParticlePasses& 
         _mm_unpacklo_epi64(redGreenStrength, _mm_shuffle_epi32(widthBlueStrength, 1));
     const __m128i styleStrengths =
         _mm_or_si128(_mm_slli_si128(strengths, 4), _mm_cvtsi32_si128(particle.Style));
-    WritePlainRecord(record, destRect, styleStrengths, KeptChannels(integers));
+    WriteInRangeRecord(record, destRect, styleStrengths, KeptChannels(integers));
     return true;
 }
 
 } // namespace particle_drawing
 
 // Returns whether any pass of `record` is kept.
-inline bool WriteParticlePasses(
-    const TParticle& particle, ParticlePasses& record,
-    const particle_drawing::PlainConstants& constants = particle_drawing::PlainConstants::Make()) {
-    if (!particle_drawing::WritePlainParticlePasses(particle, record, constants)) [[unlikely]] {
+inline bool WriteParticlePasses(const TParticle& particle, ParticlePasses& record,
+                                const particle_drawing::InRangeConstants& constants =
+                                    particle_drawing::InRangeConstants::Make()) {
+    if (!particle_drawing::WriteInRangeParticlePasses(particle, record, constants)) [[unlikely]] {
         return WriteParticlePassesGuarded(particle, record);
     }
     return record.Kept != 0;
@@ -206,15 +211,15 @@ inline bool WriteParticlePasses(
 namespace particle_drawing {
 
 // Nothing to make once per walk where the passes are written in plain C++.
-struct PlainConstants {
-    static PlainConstants Make() { return {}; }
+struct InRangeConstants {
+    static InRangeConstants Make() { return {}; }
 };
 
 } // namespace particle_drawing
 
 // Returns whether any pass of `record` is kept.
 inline bool WriteParticlePasses(const TParticle& particle, ParticlePasses& record,
-                                const particle_drawing::PlainConstants& = {}) {
+                                const particle_drawing::InRangeConstants& = {}) {
     return WriteParticlePassesGuarded(particle, record);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // Internal to the pool walk: what its levels (ParticleWalk.cpp, one particle at a time in plain
-// C++ or with SSE2; ParticleWalkAvx2.cpp, four at a time with AVX2) share.
+// C++ or with SSE2; ParticleWalkAvx2.cpp, four at a time with AVX2; ParticleWalkNeon.cpp, one at a
+// time with NEON) share.
 
 #include "fountain/FountainCanvas.h"
 #include "fountain/FountainState.h"
@@ -124,11 +125,11 @@ inline void Update(TParticle& particle, const MotionLanes& motion) {
 
 // The SSE2 level's steps for one live particle, with their constants made once per walk.
 struct Sse2Steps {
-    particle_drawing::PlainConstants Constants;
+    particle_drawing::InRangeConstants Constants;
     MotionLanes Motion;
 
     static Sse2Steps For(const FrameMotion& motion) {
-        return Sse2Steps{particle_drawing::PlainConstants::Make(), MotionLanes::Of(motion)};
+        return Sse2Steps{particle_drawing::InRangeConstants::Make(), MotionLanes::Of(motion)};
     }
     bool Write(const TParticle& particle, ParticlePasses& record) const {
         return WriteParticlePasses(particle, record, Constants);
@@ -192,5 +193,7 @@ int32_t WalkPoolPlain(const WalkContext& walk);
 int32_t WalkPoolSse2(const WalkContext& walk);
 // The same, four live particles at a time where it can; run only where the processor has AVX2.
 int32_t WalkPoolAvx2(const WalkContext& walk);
+// One particle at a time with NEON, on 64-bit ARM (the plain walk elsewhere).
+int32_t WalkPoolNeon(const WalkContext& walk);
 
 } // namespace particle_walk

@@ -12,9 +12,10 @@ namespace particle_walk {
 namespace {
 
 // Four live particles at a time, on four lanes of AVX2 vectors: a full pool is mostly such groups.
-// Each lane does exactly what WritePlainParticlePasses and Update do for one particle, in the same
-// operations, so the results are the same to the bit. A group in which any particle is free, comes
-// near a drawing guard or would take the general path at the edges is left to WalkSlot, untouched.
+// Each lane does exactly what WriteInRangeParticlePasses and Update do for one particle, in the
+// same operations, so the results are the same to the bit. A group in which any particle is free,
+// comes near a drawing guard or would take the general path at the edges is left to WalkSlot,
+// untouched.
 
 constexpr size_t GroupSize = 4;
 static_assert(ParticleCount % GroupSize == 0);
@@ -79,16 +80,16 @@ struct GroupConstants {
     const __m128i blue = _mm_unpacklo_epi64(blueStyle02, blueStyle13);
     const __m128i style = _mm_unpackhi_epi64(blueStyle02, blueStyle13);
 
-    // The drawing guards of WritePlainParticlePasses.
-    const __m256d plainNumbers = _mm256_and_pd(
+    // The drawing guards of WriteInRangeParticlePasses.
+    const __m256d inRangeNumbers = _mm256_and_pd(
         _mm256_and_pd(_mm256_cmp_pd(_mm256_andnot_pd(k.SignBits, x), k.PositionBound, _CMP_LT_OQ),
                       _mm256_cmp_pd(_mm256_andnot_pd(k.SignBits, y), k.PositionBound, _CMP_LT_OQ)),
         _mm256_cmp_pd(_mm256_andnot_pd(k.SignBits, size), k.SizeBound, _CMP_LT_OQ));
-    const auto plainIntegers = [&k](__m128i integers) {
+    const auto inRangeIntegers = [&k](__m128i integers) {
         return _mm_cmplt_epi32(_mm_add_epi32(integers, k.IntegerBias), k.IntegerLimit);
     };
-    const __m128i plain = _mm_and_si128(_mm_and_si128(plainIntegers(i0), plainIntegers(i1)),
-                                        _mm_and_si128(plainIntegers(i2), plainIntegers(i3)));
+    const __m128i inRange = _mm_and_si128(_mm_and_si128(inRangeIntegers(i0), inRangeIntegers(i1)),
+                                          _mm_and_si128(inRangeIntegers(i2), inRangeIntegers(i3)));
 
     // Update's motion and edge tests.
     const __m256d movedX = _mm256_add_pd(x, _mm256_mul_pd(vx, k.Time));
@@ -106,8 +107,8 @@ struct GroupConstants {
     const __m256d nearY = _mm256_cmp_pd(movedY, zero, _CMP_LE_OQ);
     const __m256d bothEdges =
         _mm256_or_pd(_mm256_and_pd(farTurnX, nearX), _mm256_and_pd(farTurnY, nearY));
-    if ((_mm256_movemask_pd(plainNumbers) != 15) |
-        (_mm_movemask_ps(_mm_castsi128_ps(plain)) != 15) | (_mm256_movemask_pd(bothEdges) != 0))
+    if ((_mm256_movemask_pd(inRangeNumbers) != 15) |
+        (_mm_movemask_ps(_mm_castsi128_ps(inRange)) != 15) | (_mm256_movemask_pd(bothEdges) != 0))
         [[unlikely]] {
         return false;
     }
@@ -175,7 +176,7 @@ struct GroupConstants {
     ParticlePasses* next = records;
     const auto write = [&next](__m128i integers, __m128i destRect, __m128i styleStrengths) {
         const uint32_t kept = KeptChannels(integers);
-        WritePlainRecord(*next, destRect, styleStrengths, kept);
+        WriteInRangeRecord(*next, destRect, styleStrengths, kept);
         next += kept != 0;
     };
     write(i0, _mm_unpacklo_epi64(leftTop02, rightBottom02),
@@ -199,15 +200,15 @@ struct GroupConstants {
                      _mm256_set1_pd(motion.Divisor),
                      _mm256_set1_pd(motion.SizeStep),
                      _mm256_set1_pd(-0.0),
-                     _mm256_set1_pd(particle_drawing::PlainPositionBound),
-                     _mm256_set1_pd(particle_drawing::PlainSizeBound),
+                     _mm256_set1_pd(particle_drawing::InRangePositionBound),
+                     _mm256_set1_pd(particle_drawing::InRangeSizeBound),
                      _mm256_set1_pd(::RoundingShift),
                      _mm256_set1_pd(SurfaceWidth),
                      _mm256_set1_pd(SurfaceHeight),
                      _mm256_set1_pd(SmallestLiveSize),
-                     _mm_set1_epi32(particle_drawing::PlainIntegerBias),
-                     _mm_set1_epi32(particle_drawing::PlainIntegerLimit)};
-    // As with PlainConstants: kept from being rebuilt for every group.
+                     _mm_set1_epi32(particle_drawing::InRangeIntegerBias),
+                     _mm_set1_epi32(particle_drawing::InRangeIntegerLimit)};
+    // As with InRangeConstants: kept from being rebuilt for every group.
     particle_drawing::HideValues(k.Time, k.GravityStep, k.Divisor, k.SizeStep, k.SignBits,
                                  k.PositionBound, k.SizeBound, k.RoundingShift, k.SurfaceWidth,
                                  k.SurfaceHeight, k.SmallestLiveSize, k.IntegerBias,

@@ -175,7 +175,8 @@ class ThreadedBands final : public BandedDrawing {
         int64_t perRow = 0;
         for (int32_t y = 0; y < height; ++y) {
             perRow += work_[static_cast<size_t>(y)];
-            cumulative[static_cast<size_t>(y) + 1] = cumulative[static_cast<size_t>(y)] + perRow + 1;
+            cumulative[static_cast<size_t>(y) + 1] =
+                cumulative[static_cast<size_t>(y)] + perRow + 1;
         }
         const int64_t total = cumulative.back();
         std::vector<int32_t> bounds(bands + 1, 0);

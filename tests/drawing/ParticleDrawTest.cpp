@@ -56,7 +56,7 @@ std::vector<ParticlePasses> RandomParticles(std::mt19937& random, int32_t count)
 class ParticleDrawTest : public testing::TestWithParam<BlendKernelLevel> {
   protected:
     void SetUp() override {
-        if (GetParam() > SupportedBlendKernelLevel()) {
+        if (SetBlendKernelLevel(GetParam()) != GetParam()) {
             GTEST_SKIP() << "processor lacks this kernel level";
         }
     }
@@ -132,7 +132,7 @@ TEST_P(ParticleDrawTest, ParticlesMatchTheirPassesDrawnOneByOne) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, ParticleDrawTest,
                          testing::Values(BlendKernelLevel::Plain, BlendKernelLevel::Sse2,
-                                         BlendKernelLevel::Avx2),
+                                         BlendKernelLevel::Avx2, BlendKernelLevel::Neon),
                          [](const testing::TestParamInfo<BlendKernelLevel>& info) {
                              return BlendLevelName(info.param);
                          });

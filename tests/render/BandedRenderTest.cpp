@@ -13,7 +13,8 @@ namespace {
 
 std::vector<uint8_t> Picture(const SoftwareSurface& surface) {
     const SurfaceView& view = surface.View();
-    const size_t rowBytes = static_cast<size_t>(view.Width) * static_cast<size_t>(view.BitCount / 8);
+    const size_t rowBytes =
+        static_cast<size_t>(view.Width) * static_cast<size_t>(view.BitCount / 8);
     std::vector<uint8_t> bytes;
     for (int32_t y = 0; y < view.Height; ++y) {
         const uint8_t* row = PixelAddress(view, 0, y);
