@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # render-speed.sh [BASE_COMMIT]: glowmote-render's frame rate with a full pool (particles that
-# hardly shrink, writing nothing) on one thread and on the default threads, beside the same run of
+# hardly shrink, writing only a trace to /dev/null) on one thread and on the default threads, beside the same run of
 # an earlier commit (default 4b958b2, before the drawing in bands), built next to this tree in
 # build/bench-base. Five rounds, interleaved so that a busy machine slows every variant alike;
 # prints each variant's median and the ratios to the earlier commit.
@@ -35,7 +35,7 @@ sed '2s/.*/0.05/' "$root/data/glowmote.txt" >"$settings"
 rate() {
   local start end
   start=$(date +%s%N)
-  "$@" --frames "$frames" --settings "$settings" --quiet >/dev/null
+  "$@" --frames "$frames" --settings "$settings" --trace /dev/null --quiet
   end=$(date +%s%N)
   echo "$frames $start $end" | awk '{ printf "%.1f\n", $1 * 1e9 / ($3 - $2) }'
 }

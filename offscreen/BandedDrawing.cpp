@@ -117,6 +117,12 @@ class ThreadedBands final : public BandedDrawing {
     }
 
     void Clear(int32_t top, int32_t bottom) override {
+        if (drawnTop_ < drawnBottom_) {
+            top = top < bottom ? std::min(top, drawnTop_) : drawnTop_;
+            bottom = std::max(bottom, drawnBottom_);
+        }
+        drawnTop_ = INT32_MAX;
+        drawnBottom_ = INT32_MIN;
         Batch& batch = Open();
         batch.Kind = BatchKind::Clear;
         batch.ClearTop = std::max(top, 0);
@@ -148,17 +154,20 @@ class ThreadedBands final : public BandedDrawing {
     }
     void Close() { queued_.Publish(++published_); }
 
-    // How much is drawn in each row, for the bands: each particle's pixels over the rows it
-    // covers, as a difference per row.
+    // The rows drawn, for the clear, and how much is drawn in each, for the bands: each
+    // particle's pixels over the rows it covers, as a difference per row.
     void Note(std::span<const ParticlePasses> particles) {
         const int32_t height = dest_.Height;
         for (const ParticlePasses& particle : particles) {
             const TRect& rect = particle.DestRect;
             const int32_t top = std::clamp(rect.Top, 0, height);
             const int32_t bottom = std::clamp(rect.Bottom, 0, height);
-            if (top >= bottom || rect.Right <= 0 || rect.Left >= dest_.Width) {
+            if (top >= bottom || rect.Right <= 0 || rect.Left >= dest_.Width ||
+                rect.Right <= rect.Left) {
                 continue;
             }
+            drawnTop_ = std::min(drawnTop_, top);
+            drawnBottom_ = std::max(drawnBottom_, bottom);
             const int64_t width = std::min<int64_t>(int64_t{rect.Right} - rect.Left, dest_.Width);
             constexpr int64_t PassesKept[8] = {0, 1, 1, 2, 1, 2, 2, 3};
             const int64_t passes = PassesKept[particle.Kept & 7];
@@ -242,6 +251,8 @@ class ThreadedBands final : public BandedDrawing {
     std::vector<int32_t> bounds_;
     std::vector<std::thread> workers_;
     uint64_t published_ = 0;
+    int32_t drawnTop_ = INT32_MAX;
+    int32_t drawnBottom_ = INT32_MIN;
     uint64_t clears_ = 0;
     std::vector<int64_t> work_;
 };

@@ -28,8 +28,8 @@ class BandedDrawing {
 
     // Queues the particles (copied) to be drawn after everything queued before.
     virtual void Draw(std::span<const ParticlePasses> particles) = 0;
-    // Queues the clear of the rows [top, bottom) to raw value 0, and moves the bands to where the
-    // particles since the last clear were drawn.
+    // Queues the clear to raw value 0 of the rows [top, bottom) and of every row the particles
+    // since the last clear were drawn in, and moves the bands to where they were drawn.
     virtual void Clear(int32_t top, int32_t bottom) = 0;
     // Returns when everything queued is drawn.
     virtual void Finish() = 0;

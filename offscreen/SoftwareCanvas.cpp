@@ -87,12 +87,12 @@ void SoftwareCanvas::DrawPasses(std::span<const AdditivePass> passes) {
 }
 
 void SoftwareCanvas::DrawParticles(std::span<const ParticlePasses> particles) {
+    if (bands_ != nullptr) {
+        bands_->Draw(particles); // which notes the rows it draws itself
+        return;
+    }
     for (const ParticlePasses& particle : particles) {
         NoteDrawn(particle.DestRect);
-    }
-    if (bands_ != nullptr) {
-        bands_->Draw(particles);
-        return;
     }
     sheet_.DrawParticles(surface_, particles);
 }
