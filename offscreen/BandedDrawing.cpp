@@ -31,8 +31,15 @@ void PauseBriefly() {
 class Sequence {
   public:
     uint64_t Value() const { return value_.load(std::memory_order_acquire); }
-    void Publish(uint64_t value) {
+    // Wakes the sleepers unless `wake` is false (then they sleep on until a later Publish or
+    // Wake: a wake-up is a system call, too dear for every batch).
+    void Publish(uint64_t value, bool wake = true) {
         value_.store(value, std::memory_order_seq_cst);
+        if (wake) {
+            Wake();
+        }
+    }
+    void Wake() {
         if (sleepers_.load(std::memory_order_seq_cst) != 0) {
             value_.notify_all();
         }
@@ -71,7 +78,7 @@ class Sequence {
 enum class BatchKind : uint8_t { Draw, Clear, Stop };
 
 constexpr size_t BatchCapacity = 256; // the walk's batch
-constexpr size_t RingSize = 96;       // about three frames of a full pool
+constexpr size_t RingSize = 320;      // about ten frames of a full pool
 constexpr uint64_t RebalanceFrames = 16;
 
 struct Batch {
@@ -80,6 +87,9 @@ struct Batch {
     int32_t ClearTop = 0, ClearBottom = 0;
     std::vector<int32_t> NextBounds; // Clear: the bands from here on, or empty to keep them
     ParticlePasses Particles[BatchCapacity];
+    // Draw: which particles reach each band, BatchCapacity places per band.
+    std::vector<uint16_t> Order;
+    std::vector<uint16_t> OrderCount;
 };
 
 class ThreadedBands final : public BandedDrawing {
@@ -90,6 +100,11 @@ class ThreadedBands final : public BandedDrawing {
         for (int32_t band = 0; band <= threads; ++band) {
             bounds_[static_cast<size_t>(band)] = dest.Height * band / threads;
         }
+        for (Batch& batch : ring_) {
+            batch.Order.resize(static_cast<size_t>(threads) * BatchCapacity);
+            batch.OrderCount.resize(static_cast<size_t>(threads));
+        }
+        BandsOfRows(bounds_);
         for (int32_t band = 0; band < threads; ++band) {
             workers_.emplace_back([this, band] { Work(band); });
         }
@@ -97,7 +112,7 @@ class ThreadedBands final : public BandedDrawing {
     ~ThreadedBands() override {
         Batch& batch = Open();
         batch.Kind = BatchKind::Stop;
-        Close();
+        Close(true);
         for (std::thread& worker : workers_) {
             worker.join();
         }
@@ -110,7 +125,7 @@ class ThreadedBands final : public BandedDrawing {
             batch.Kind = BatchKind::Draw;
             batch.Count = static_cast<uint32_t>(count);
             std::memcpy(batch.Particles, particles.data(), count * sizeof(ParticlePasses));
-            Note(particles.first(count));
+            Note(batch);
             Close();
             particles = particles.subspan(count);
         }
@@ -131,12 +146,14 @@ class ThreadedBands final : public BandedDrawing {
         batch.NextBounds.clear();
         if (++clears_ % RebalanceFrames == 0) {
             batch.NextBounds = BalancedBounds();
+            BandsOfRows(batch.NextBounds);
             std::fill(work_.begin(), work_.end(), 0);
         }
-        Close();
+        Close(true);
     }
 
     void Finish() override {
+        queued_.Wake();
         for (Sequence& done : done_) {
             done.WaitFor(published_);
         }
@@ -146,25 +163,55 @@ class ThreadedBands final : public BandedDrawing {
     Batch& Open() {
         // A batch is written again only when every worker is past it.
         if (published_ >= RingSize) {
-            for (Sequence& done : done_) {
-                done.WaitFor(published_ - RingSize + 1);
+            const uint64_t needed = published_ - RingSize + 1;
+            bool waits = false;
+            for (const Sequence& done : done_) {
+                waits = waits || done.Value() < needed;
+            }
+            if (waits) {
+                queued_.Wake(); // the ones asleep have batches left to do
+                for (Sequence& done : done_) {
+                    done.WaitFor(needed);
+                }
             }
         }
         return ring_[published_ % RingSize];
     }
-    void Close() { queued_.Publish(++published_); }
+    // Sleeping workers are woken every few batches, and at the end of a frame.
+    void Close(bool wake = false) {
+        ++published_;
+        queued_.Publish(published_, wake || published_ % 8 == 0);
+    }
 
-    // The rows drawn, for the clear, and how much is drawn in each, for the bands: each
-    // particle's pixels over the rows it covers, as a difference per row.
-    void Note(std::span<const ParticlePasses> particles) {
+    // The band of each row, for the batches from here on.
+    void BandsOfRows(const std::vector<int32_t>& bounds) {
+        bandOfRow_.resize(static_cast<size_t>(dest_.Height));
+        for (size_t band = 0; band + 1 < bounds.size(); ++band) {
+            for (int32_t y = bounds[band]; y < bounds[band + 1]; ++y) {
+                bandOfRow_[static_cast<size_t>(y)] = static_cast<uint16_t>(band);
+            }
+        }
+    }
+
+    // Which particles reach each band; the rows drawn, for the clear; and how much is drawn in
+    // each row, for the bands: each particle's pixels over the rows it covers, as a difference
+    // per row.
+    void Note(Batch& batch) {
         const int32_t height = dest_.Height;
-        for (const ParticlePasses& particle : particles) {
+        std::fill(batch.OrderCount.begin(), batch.OrderCount.end(), 0);
+        for (uint32_t i = 0; i < batch.Count; ++i) {
+            const ParticlePasses& particle = batch.Particles[i];
             const TRect& rect = particle.DestRect;
             const int32_t top = std::clamp(rect.Top, 0, height);
             const int32_t bottom = std::clamp(rect.Bottom, 0, height);
             if (top >= bottom || rect.Right <= 0 || rect.Left >= dest_.Width ||
                 rect.Right <= rect.Left) {
                 continue;
+            }
+            const size_t last = bandOfRow_[static_cast<size_t>(bottom - 1)];
+            for (size_t band = bandOfRow_[static_cast<size_t>(top)]; band <= last; ++band) {
+                batch.Order[band * BatchCapacity + batch.OrderCount[band]++] =
+                    static_cast<uint16_t>(i);
             }
             drawnTop_ = std::min(drawnTop_, top);
             drawnBottom_ = std::max(drawnBottom_, bottom);
@@ -211,11 +258,18 @@ class ThreadedBands final : public BandedDrawing {
             queued_.WaitFor(next + 1);
             Batch& batch = ring_[next % RingSize];
             switch (batch.Kind) {
-            case BatchKind::Draw:
-                DrawParticleRows(dest_, source_,
-                                 std::span<const ParticlePasses>(batch.Particles, batch.Count), top,
-                                 bottom);
+            case BatchKind::Draw: {
+                const size_t count = batch.OrderCount[static_cast<size_t>(band)];
+                if (count != 0) {
+                    DrawParticleRows(
+                        dest_, source_,
+                        std::span<const ParticlePasses>(batch.Particles, batch.Count),
+                        std::span<const uint16_t>(
+                            batch.Order.data() + static_cast<size_t>(band) * BatchCapacity, count),
+                        top, bottom);
+                }
                 break;
+            }
             case BatchKind::Clear: {
                 const size_t rowBytes =
                     static_cast<size_t>(dest_.Width) * static_cast<size_t>(dest_.BitCount / 8);
@@ -250,6 +304,7 @@ class ThreadedBands final : public BandedDrawing {
     std::vector<Sequence> done_; // per worker: batches finished
     std::vector<int32_t> bounds_;
     std::vector<std::thread> workers_;
+    std::vector<uint16_t> bandOfRow_; // for the batches being queued
     uint64_t published_ = 0;
     int32_t drawnTop_ = INT32_MAX;
     int32_t drawnBottom_ = INT32_MIN;
