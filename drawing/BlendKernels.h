@@ -49,4 +49,32 @@ void AddRgb565Scalar(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
 void AddRgb555Scalar(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
                      intptr_t sourceStride, int32_t width, int32_t height, uint32_t alpha);
 
+// A level's table from its rows of pixels, `Rows::Add<Count>(dest, destPitch, sources, alphas,
+// sourceStride, width, height)` for Count 1 to MaxStack; the other layouts take the plain kernels.
+// Rows is local to the level's file, so every instance of these is its file's own.
+template <class Rows> struct StackedRows {
+    static void Add(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
+                    intptr_t sourceStride, int32_t width, int32_t height, uint32_t alpha) {
+        Rows::template Add<1>(dest, destPitch, &source, &alpha, sourceStride, width, height);
+    }
+    static void Stack(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
+                      const uint32_t* alphas, int32_t count, intptr_t sourceStride, int32_t width,
+                      int32_t height) {
+        // One to three blocks (the caller never asks for more).
+        constexpr decltype(&Rows::template Add<1>) byCount[MaxStack] = {
+            Rows::template Add<1>, Rows::template Add<2>, Rows::template Add<3>};
+        byCount[count - 1](dest, destPitch, sources, alphas, sourceStride, width, height);
+    }
+    static constexpr KernelTable Table() {
+        return KernelTable{{nullptr, Add, AddRgb888Scalar, AddRgb565Scalar, AddRgb555Scalar},
+                           {nullptr, Stack, nullptr, nullptr, nullptr}};
+    }
+};
+
+// The plain kernels, for a level the build has no code for.
+inline constexpr KernelTable PlainKernelTable() {
+    return KernelTable{
+        {nullptr, AddXrgb8888Scalar, AddRgb888Scalar, AddRgb565Scalar, AddRgb555Scalar}, {}};
+}
+
 } // namespace blend_kernels

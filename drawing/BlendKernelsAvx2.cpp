@@ -86,9 +86,15 @@ __m128i LoadOne(const void* p) {
 // overlap the one before it. It is worked out from the destination as it was, first, so the
 // overlapped pixels get the same values twice. Rows of four to seven pixels take 128-bit vectors,
 // rows of one to three 64- and 32-bit loads and stores.
+struct Rows {
+    template <int Count>
+    static void Add(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
+                    const uint32_t* alphas, intptr_t sourceStride, int32_t width, int32_t height);
+};
+
 template <int Count>
-void AddRows(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
-             const uint32_t* alphas, intptr_t sourceStride, int32_t width, int32_t height) {
+void Rows::Add(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
+               const uint32_t* alphas, intptr_t sourceStride, int32_t width, int32_t height) {
     if (width <= 0) {
         return;
     }
@@ -135,30 +141,13 @@ void AddRows(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
     }
 }
 
-void AddXrgb8888Avx2(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
-                     intptr_t sourceStride, int32_t width, int32_t height, uint32_t alpha) {
-    AddRows<1>(dest, destPitch, &source, &alpha, sourceStride, width, height);
-}
-
-void StackXrgb8888Avx2(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
-                       const uint32_t* alphas, int32_t count, intptr_t sourceStride, int32_t width,
-                       int32_t height) {
-    // One to three blocks (the caller never asks for more).
-    constexpr decltype(&AddRows<1>) byCount[MaxStack] = {AddRows<1>, AddRows<2>, AddRows<3>};
-    byCount[count - 1](dest, destPitch, sources, alphas, sourceStride, width, height);
-}
-
 } // namespace
 
-const KernelTable Avx2Kernels{
-    {nullptr, AddXrgb8888Avx2, AddRgb888Scalar, AddRgb565Scalar, AddRgb555Scalar},
-    {nullptr, StackXrgb8888Avx2, nullptr, nullptr, nullptr}};
+const KernelTable Avx2Kernels = StackedRows<Rows>::Table();
 
 #else
 
-// The plain kernels where the build has no such code.
-const KernelTable Avx2Kernels{
-    {nullptr, AddXrgb8888Scalar, AddRgb888Scalar, AddRgb565Scalar, AddRgb555Scalar}, {}};
+const KernelTable Avx2Kernels = PlainKernelTable();
 
 #endif
 

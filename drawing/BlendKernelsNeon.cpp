@@ -76,9 +76,15 @@ template <int Count> struct Stack {
 // Whole vectors only: a row's last vector ends at its last pixel and may overlap the one before
 // it. It is worked out from the destination as it was, first, so the overlapped pixels get the
 // same values twice. Rows of one to three pixels go through 64- and 32-bit loads and stores.
+struct Rows {
+    template <int Count>
+    static void Add(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
+                    const uint32_t* alphas, intptr_t sourceStride, int32_t width, int32_t height);
+};
+
 template <int Count>
-void AddRows(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
-             const uint32_t* alphas, intptr_t sourceStride, int32_t width, int32_t height) {
+void Rows::Add(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
+               const uint32_t* alphas, intptr_t sourceStride, int32_t width, int32_t height) {
     if (width <= 0) {
         return;
     }
@@ -110,30 +116,13 @@ void AddRows(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
     }
 }
 
-void AddXrgb8888Neon(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
-                     intptr_t sourceStride, int32_t width, int32_t height, uint32_t alpha) {
-    AddRows<1>(dest, destPitch, &source, &alpha, sourceStride, width, height);
-}
-
-void StackXrgb8888Neon(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
-                       const uint32_t* alphas, int32_t count, intptr_t sourceStride, int32_t width,
-                       int32_t height) {
-    // One to three blocks (the caller never asks for more).
-    constexpr decltype(&AddRows<1>) byCount[MaxStack] = {AddRows<1>, AddRows<2>, AddRows<3>};
-    byCount[count - 1](dest, destPitch, sources, alphas, sourceStride, width, height);
-}
-
 } // namespace
 
-const KernelTable NeonKernels{
-    {nullptr, AddXrgb8888Neon, AddRgb888Scalar, AddRgb565Scalar, AddRgb555Scalar},
-    {nullptr, StackXrgb8888Neon, nullptr, nullptr, nullptr}};
+const KernelTable NeonKernels = StackedRows<Rows>::Table();
 
 #else
 
-// The plain kernels where the build has no such code.
-const KernelTable NeonKernels{
-    {nullptr, AddXrgb8888Scalar, AddRgb888Scalar, AddRgb565Scalar, AddRgb555Scalar}, {}};
+const KernelTable NeonKernels = PlainKernelTable();
 
 #endif
 

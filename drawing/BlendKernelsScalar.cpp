@@ -111,7 +111,6 @@ void AddRgb555Scalar(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
     AddScalar<DestRgb555>(dest, destPitch, source, sourceStride, width, height, alpha);
 }
 
-const KernelTable PlainKernels{
-    {nullptr, AddXrgb8888Scalar, AddRgb888Scalar, AddRgb565Scalar, AddRgb555Scalar}, {}};
+const KernelTable PlainKernels = PlainKernelTable();
 
 } // namespace blend_kernels

@@ -86,9 +86,15 @@ void AddNarrowRows(uint8_t* dest, intptr_t destPitch, const Stack<Count>& stack,
     }
 }
 
+struct Rows {
+    template <int Count>
+    static void Add(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
+                    const uint32_t* alphas, intptr_t sourceStride, int32_t width, int32_t height);
+};
+
 template <int Count>
-void AddRows(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
-             const uint32_t* alphas, intptr_t sourceStride, int32_t width, int32_t height) {
+void Rows::Add(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
+               const uint32_t* alphas, intptr_t sourceStride, int32_t width, int32_t height) {
     if (width <= 0) {
         return;
     }
@@ -112,30 +118,13 @@ void AddRows(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
     }
 }
 
-void AddXrgb8888Sse2(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
-                     intptr_t sourceStride, int32_t width, int32_t height, uint32_t alpha) {
-    AddRows<1>(dest, destPitch, &source, &alpha, sourceStride, width, height);
-}
-
-void StackXrgb8888Sse2(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
-                       const uint32_t* alphas, int32_t count, intptr_t sourceStride, int32_t width,
-                       int32_t height) {
-    // One to three blocks (the caller never asks for more).
-    constexpr decltype(&AddRows<1>) byCount[MaxStack] = {AddRows<1>, AddRows<2>, AddRows<3>};
-    byCount[count - 1](dest, destPitch, sources, alphas, sourceStride, width, height);
-}
-
 } // namespace
 
-const KernelTable Sse2Kernels{
-    {nullptr, AddXrgb8888Sse2, AddRgb888Scalar, AddRgb565Scalar, AddRgb555Scalar},
-    {nullptr, StackXrgb8888Sse2, nullptr, nullptr, nullptr}};
+const KernelTable Sse2Kernels = StackedRows<Rows>::Table();
 
 #else
 
-// The plain kernels where the build has no such code.
-const KernelTable Sse2Kernels{
-    {nullptr, AddXrgb8888Scalar, AddRgb888Scalar, AddRgb565Scalar, AddRgb555Scalar}, {}};
+const KernelTable Sse2Kernels = PlainKernelTable();
 
 #endif
 

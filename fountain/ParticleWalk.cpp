@@ -4,19 +4,6 @@
 
 namespace particle_walk {
 
-namespace {
-
-template <class Steps> int32_t WalkEachSlot(const WalkContext& walk, const Steps& steps) {
-    WalkBatch batch;
-    for (TParticle& particle : walk.State.Particles) {
-        WalkSlot(walk, steps, particle, batch);
-    }
-    HandOverRecords(walk, batch);
-    return batch.Live;
-}
-
-} // namespace
-
 int32_t WalkPoolPlain(const WalkContext& walk) {
     return WalkEachSlot(walk, PlainSteps{walk.Motion});
 }

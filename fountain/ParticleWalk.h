@@ -186,6 +186,16 @@ inline void WalkSlot(const WalkContext& walk, const Steps& steps, TParticle& par
     }
 }
 
+// Every slot one at a time with a level's steps; returns the live particles after the walk.
+template <class Steps> int32_t WalkEachSlot(const WalkContext& walk, const Steps& steps) {
+    WalkBatch batch;
+    for (TParticle& particle : walk.State.Particles) {
+        WalkSlot(walk, steps, particle, batch);
+    }
+    HandOverRecords(walk, batch);
+    return batch.Live;
+}
+
 // Each walk returns the live particles after it.
 // The walk over every slot, one particle at a time, in plain C++ or with SSE2 (which is the plain
 // walk where the build has no SSE2).

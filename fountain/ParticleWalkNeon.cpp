@@ -64,7 +64,8 @@ struct NeonSteps {
                                                     vcltq_f64(vabsq_f64(size), SizeBound));
         const uint32x4_t inRangeIntegers =
             vandq_u32(vcgtq_s32(integers, IntegerLow), vcltq_s32(integers, IntegerHigh));
-        const uint32x4_t inRange = vandq_u32(vreinterpretq_u32_u64(inRangeNumbers), inRangeIntegers);
+        const uint32x4_t inRange =
+            vandq_u32(vreinterpretq_u32_u64(inRangeNumbers), inRangeIntegers);
         if (vminvq_u32(inRange) != 0xFFFFFFFFu) [[unlikely]] {
             return false;
         }
@@ -108,8 +109,7 @@ struct NeonSteps {
         vst1q_f64(&p.X, position);
         const double inset = p.Size / 25;
         const float64x2_t farEdge = vsubq_f64(FarEdges, vdupq_n_f64(inset));
-        const uint64x2_t turnAtFar =
-            vandq_u64(vcgeq_f64(position, farEdge), vcgtzq_f64(pulled));
+        const uint64x2_t turnAtFar = vandq_u64(vcgeq_f64(position, farEdge), vcgtzq_f64(pulled));
         const uint64x2_t beyondNear = vclezq_f64(position);
         if (vmaxvq_u32(vreinterpretq_u32_u64(vandq_u64(turnAtFar, beyondNear))) != 0) [[unlikely]] {
             vst1q_f64(&p.VX, pulled);
@@ -129,13 +129,7 @@ struct NeonSteps {
 } // namespace
 
 int32_t WalkPoolNeon(const WalkContext& walk) {
-    const NeonSteps steps = NeonSteps::For(walk.Motion);
-    WalkBatch batch;
-    for (TParticle& particle : walk.State.Particles) {
-        WalkSlot(walk, steps, particle, batch);
-    }
-    HandOverRecords(walk, batch);
-    return batch.Live;
+    return WalkEachSlot(walk, NeonSteps::For(walk.Motion));
 }
 
 } // namespace particle_walk
