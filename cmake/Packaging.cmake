@@ -8,17 +8,9 @@ enable_language(RC)
 set(GLOWMOTE_DATA_DIR ${PROJECT_SOURCE_DIR}/data
     CACHE PATH "Folder holding glowmote.txt and glowmote-readme.txt for the release packages")
 
-# The binary version fields want four numbers; missing ones are 0.
-set(version_numbers)
-foreach(part MAJOR MINOR PATCH TWEAK)
-  if("${PROJECT_VERSION_${part}}" STREQUAL "")
-    list(APPEND version_numbers 0)
-  else()
-    list(APPEND version_numbers ${PROJECT_VERSION_${part}})
-  endif()
-endforeach()
-list(JOIN version_numbers "," GLOWMOTE_VERSION_COMMAS)
-list(JOIN version_numbers "." GLOWMOTE_VERSION_DOTTED)
+# The binary version fields want four numbers.
+list(JOIN GLOWMOTE_VERSION_NUMBERS "," GLOWMOTE_VERSION_COMMAS)
+list(JOIN GLOWMOTE_VERSION_NUMBERS "." GLOWMOTE_VERSION_DOTTED)
 
 set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
 configure_file(${packaging_dir}/VersionInfo.rc.in ${CMAKE_CURRENT_BINARY_DIR}/VersionInfo.rc @ONLY)
