@@ -61,19 +61,12 @@ void SoftwareCanvas::Finish() const {
     }
 }
 
+// Every row between the rectangles' clamped edges: more than is drawn at times (a rectangle off
+// to the side, or empty), which costs a few rows of clearing zeros, never a row left uncleared.
 void SoftwareCanvas::NoteDrawn(const TRect& rect) {
     const int32_t height = surface_.Height();
-    if (rect.Right <= 0 || rect.Left >= surface_.Width() || rect.Right <= rect.Left ||
-        rect.Bottom <= 0 || rect.Top >= height || rect.Bottom <= rect.Top) {
-        return;
-    }
-    const int32_t top = rect.Top < 0 ? 0 : rect.Top;
-    const int32_t bottom = rect.Bottom > height ? height : rect.Bottom;
-    if (drawnTop_ >= drawnBottom_) {
-        drawnTop_ = top;
-        drawnBottom_ = bottom;
-        return;
-    }
+    const int32_t top = rect.Top < 0 ? 0 : rect.Top > height ? height : rect.Top;
+    const int32_t bottom = rect.Bottom < 0 ? 0 : rect.Bottom > height ? height : rect.Bottom;
     drawnTop_ = top < drawnTop_ ? top : drawnTop_;
     drawnBottom_ = bottom > drawnBottom_ ? bottom : drawnBottom_;
 }
@@ -109,7 +102,8 @@ void SoftwareCanvas::Present() {
 void SoftwareCanvas::Clear() {
     const int32_t top = drawnTop_;
     const int32_t bottom = drawnBottom_;
-    drawnTop_ = drawnBottom_ = 0;
+    drawnTop_ = INT32_MAX;
+    drawnBottom_ = 0;
     if (bands_ != nullptr) {
         bands_->Clear(top, bottom);
         return;

@@ -66,7 +66,7 @@ class SoftwareCanvas : public FountainCanvas {
     TPictureCollectionItem sheet_;
     std::function<void(const SoftwareSurface&)> listener_;
     std::unique_ptr<BandedDrawing> bands_;
-    int32_t drawnTop_ = 0; // rows that may hold anything but 0
+    int32_t drawnTop_ = INT32_MAX; // rows that may hold anything but 0
     int32_t drawnBottom_ = 0;
 
     void NoteDrawn(const TRect& rect);
