@@ -215,11 +215,14 @@ class ThreadedBands final : public BandedDrawing {
             }
             drawnTop_ = std::min(drawnTop_, top);
             drawnBottom_ = std::max(drawnBottom_, bottom);
+            // A row costs a few vectors per pass, a particle its set-up once, in its first row.
             const int64_t width = std::min<int64_t>(int64_t{rect.Right} - rect.Left, dest_.Width);
             constexpr int64_t PassesKept[8] = {0, 1, 1, 2, 1, 2, 2, 3};
-            const int64_t passes = PassesKept[particle.Kept & 7];
-            work_[static_cast<size_t>(top)] += width * passes + 8; // and its cost per band
-            work_[static_cast<size_t>(bottom)] -= width * passes + 8;
+            const int64_t row = PassesKept[particle.Kept & 7] * (1 + width / 8) + 1;
+            constexpr int64_t SetUp = 8;
+            work_[static_cast<size_t>(top)] += row + SetUp;
+            work_[static_cast<size_t>(top) + 1] -= SetUp;
+            work_[static_cast<size_t>(bottom)] -= row;
         }
     }
 

@@ -241,8 +241,10 @@ int Run(const RenderOptions& options) {
 
     Progress progress(!options.Quiet, frames);
     for (int64_t k = 1; k <= frames && !failed; ++k) {
+        // A frame no output looks at is drawn while the next ones are worked out.
+        const bool looked = !options.VideoPath.empty() || (wantsPictures && k % options.Every == 0);
         const FrameRecord record =
-            renderer.RenderFrame(wantsPictures ? capture : Renderer::PresentListener{});
+            renderer.RenderFrame(looked ? capture : Renderer::PresentListener{});
         if (traceStream != nullptr &&
             std::fprintf(traceStream, "%s\n", TraceLine(record).c_str()) < 0) {
             error = WriteFailure(options.TracePath);
