@@ -13,7 +13,7 @@ import {
     runFrameCount,
     secondsLeft,
     videoFileName
-} from '../../page/video-plan.js';
+} from '../../../web/page/video-plan.js';
 
 test('the saved file is named after the music', () => {
     const cases = [
