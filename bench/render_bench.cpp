@@ -12,12 +12,12 @@ constexpr int64_t TuneFrames = 8 * Fps; // the tune lasts eight seconds
 
 // `tunes` plays of the tune's length per run (after the first the music may have ended).
 void RenderTune(benchmark::State& state, PixelFormat format, const Settings& settings = {},
-                int64_t tunes = 1) {
+                int64_t tunes = 1, int32_t threads = 1) {
     const Audio tune = SynthesizeTune();
     int64_t frames = 0;
     int64_t live = 0;
     for (auto _ : state) {
-        Renderer renderer(tune, settings, 1, Fps, format);
+        Renderer renderer(tune, settings, 1, Fps, format, threads);
         for (int64_t k = 0; k < tunes * TuneFrames; ++k) {
             const FrameRecord record = renderer.RenderFrame();
             live += record.Live;
@@ -39,6 +39,13 @@ void BM_RenderTuneXrgb8888FullPool(benchmark::State& state) {
     settings.SizeDecay = 0.05;
     RenderTune(state, PixelFormat::Xrgb8888, settings, 4);
 }
+// The same drawn in bands on threads: two, four, and the default (the processor's cores, at most
+// eight).
+void BM_RenderTuneXrgb8888FullPoolThreads(benchmark::State& state) {
+    Settings settings;
+    settings.SizeDecay = 0.05;
+    RenderTune(state, PixelFormat::Xrgb8888, settings, 4, static_cast<int32_t>(state.range(0)));
+}
 void BM_RenderTuneRgb565(benchmark::State& state) {
     RenderTune(state, PixelFormat::Rgb565);
 }
@@ -50,6 +57,12 @@ void BM_RenderTunePal8(benchmark::State& state) {
 
 BENCHMARK(BM_RenderTuneXrgb8888)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderTuneXrgb8888FullPool)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderTuneXrgb8888FullPoolThreads)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(DefaultDrawingThreads());
 BENCHMARK(BM_RenderTuneRgb565)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderTunePal8)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

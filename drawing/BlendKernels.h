@@ -1,7 +1,8 @@
 #pragma once
 
-// Internal to the blend: the specialised per-format kernels behind BlendRect. Included by the
-// AVX2 kernels' file, so it declares and defines nothing inline that other files use.
+// Internal to the blend: the specialised per-format kernels behind BlendRect, one table per
+// instruction set. Included by the AVX2 kernels' file, so it declares and defines nothing inline
+// that other files use.
 
 #include <cstdint>
 
@@ -16,21 +17,6 @@ inline constexpr uint32_t KeptPixel = 0xFF000000u;
 using RectKernel = void (*)(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
                             intptr_t sourceStride, int32_t width, int32_t height, uint32_t alpha);
 
-void AddXrgb8888Scalar(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
-                       intptr_t sourceStride, int32_t width, int32_t height, uint32_t alpha);
-void AddRgb888Scalar(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
-                     intptr_t sourceStride, int32_t width, int32_t height, uint32_t alpha);
-void AddRgb565Scalar(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
-                     intptr_t sourceStride, int32_t width, int32_t height, uint32_t alpha);
-void AddRgb555Scalar(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
-                     intptr_t sourceStride, int32_t width, int32_t height, uint32_t alpha);
-// Scalar where SSE2 is not compiled in.
-void AddXrgb8888Sse2(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
-                     intptr_t sourceStride, int32_t width, int32_t height, uint32_t alpha);
-// Run only where the processor has AVX2.
-void AddXrgb8888Avx2(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
-                     intptr_t sourceStride, int32_t width, int32_t height, uint32_t alpha);
-
 // Adds `count` (1 to 3) blocks onto the same destination rectangle one after another, exactly as
 // that many RectKernel calls in that order would (each add saturates before the next), reading
 // and writing the destination once.
@@ -39,11 +25,56 @@ using StackKernel = void (*)(uint8_t* dest, intptr_t destPitch, const uint32_t* 
                              int32_t width, int32_t height);
 inline constexpr int32_t MaxStack = 3;
 
-void StackXrgb8888Sse2(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
-                       const uint32_t* alphas, int32_t count, intptr_t sourceStride, int32_t width,
-                       int32_t height);
-void StackXrgb8888Avx2(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
-                       const uint32_t* alphas, int32_t count, intptr_t sourceStride, int32_t width,
-                       int32_t height);
+// One level's kernels: a RectKernel for each PixelLayout (null for Other) and, where the level has
+// one, a StackKernel. Each level's table lives in that level's own file, compiled with that
+// level's flags (see processor/CMakeLists.txt); a build without the instruction set fills the
+// table with a lower level's kernels.
+struct KernelTable {
+    RectKernel Add[5];
+    StackKernel Stack[5];
+};
+
+extern const KernelTable PlainKernels; // BlendKernelsScalar.cpp
+extern const KernelTable Sse2Kernels;  // BlendKernelsSse2.cpp (WebAssembly SIMD in the page)
+extern const KernelTable Avx2Kernels; // BlendKernelsAvx2.cpp, run only where the processor has AVX2
+extern const KernelTable NeonKernels; // BlendKernelsNeon.cpp
+
+// The plain kernel of each layout, for the levels that share them.
+void AddXrgb8888Scalar(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
+                       intptr_t sourceStride, int32_t width, int32_t height, uint32_t alpha);
+void AddRgb888Scalar(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
+                     intptr_t sourceStride, int32_t width, int32_t height, uint32_t alpha);
+void AddRgb565Scalar(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
+                     intptr_t sourceStride, int32_t width, int32_t height, uint32_t alpha);
+void AddRgb555Scalar(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
+                     intptr_t sourceStride, int32_t width, int32_t height, uint32_t alpha);
+
+// A level's table from its rows of pixels, `Rows::Add<Count>(dest, destPitch, sources, alphas,
+// sourceStride, width, height)` for Count 1 to MaxStack; the other layouts take the plain kernels.
+// Rows is local to the level's file, so every instance of these is its file's own.
+template <class Rows> struct StackedRows {
+    static void Add(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
+                    intptr_t sourceStride, int32_t width, int32_t height, uint32_t alpha) {
+        Rows::template Add<1>(dest, destPitch, &source, &alpha, sourceStride, width, height);
+    }
+    static void Stack(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
+                      const uint32_t* alphas, int32_t count, intptr_t sourceStride, int32_t width,
+                      int32_t height) {
+        // One to three blocks (the caller never asks for more).
+        constexpr decltype(&Rows::template Add<1>) byCount[MaxStack] = {
+            Rows::template Add<1>, Rows::template Add<2>, Rows::template Add<3>};
+        byCount[count - 1](dest, destPitch, sources, alphas, sourceStride, width, height);
+    }
+    static constexpr KernelTable Table() {
+        return KernelTable{{nullptr, Add, AddRgb888Scalar, AddRgb565Scalar, AddRgb555Scalar},
+                           {nullptr, Stack, nullptr, nullptr, nullptr}};
+    }
+};
+
+// The plain kernels, for a level the build has no code for.
+inline constexpr KernelTable PlainKernelTable() {
+    return KernelTable{
+        {nullptr, AddXrgb8888Scalar, AddRgb888Scalar, AddRgb565Scalar, AddRgb555Scalar}, {}};
+}
 
 } // namespace blend_kernels

@@ -6,6 +6,7 @@
 #include "processor/ProcessorFeatures.h"
 
 #if defined(__AVX2__) && defined(GLOWMOTE_AVX2)
+#include <cstring>
 #include <immintrin.h>
 #endif
 
@@ -15,23 +16,24 @@ namespace blend_kernels {
 
 namespace {
 
-// As the SSE2 kernel's AddFour, eight pixels at a time; unpacking and packing stay within 128-bit
-// lanes, so the pixel order is kept.
-inline __m256i AddEight(__m256i d, __m256i s, __m256i alpha) {
+// As the SSE2 kernels: channels widened to 16-bit lanes as s * 256, whose high half of the product
+// with alpha (at most 256) is (s * alpha) >> 8, packed again. The top byte of each pixel is carried
+// along and thrown away at the end (bytes saturate apart, so it cannot spill into the colour).
+inline __m256i ScaleEight(__m256i s, __m256i alpha) {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
-    const __m256i low = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, s), alpha);
-    const __m256i high = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, s), alpha);
-    const __m256i scaled = _mm256_and_si256(_mm256_packus_epi16(low, high), colour);
-    const __m256i sum = _mm256_adds_epu8(_mm256_and_si256(d, colour), scaled);
-    return _mm256_or_si256(sum, _mm256_andnot_si256(colour, _mm256_and_si256(d, s)));
+    return _mm256_packus_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, s), alpha),
+                               _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, s), alpha));
 }
 
-// Lanes 8 - n to 15 - n of this pick the first n lanes of a vector.
-alignas(32) constexpr int32_t TailLanes[16] = {-1, -1, -1, -1, -1, -1, -1, -1,
-                                               0,  0,  0,  0,  0,  0,  0,  0};
+inline __m128i ScaleFour(__m128i s, __m128i alpha) {
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_packus_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(zero, s), alpha),
+                            _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, s), alpha));
+}
 
-// The adds of `Count` blocks one after another, in registers.
+// The adds of `Count` blocks one after another, in registers: each saturates before the next, and
+// a kept pixel (no colour bits, top byte set) adds nothing. The destination's top byte survives
+// where every block's pixel is kept, as after that many single adds.
 template <int Count> struct Stack {
     const uint32_t* Sources[Count];
     __m256i Alphas[Count];
@@ -42,75 +44,110 @@ template <int Count> struct Stack {
             Alphas[k] = _mm256_set1_epi16(static_cast<short>(alphas[k]));
         }
     }
-    __m256i Whole(__m256i d, intptr_t at) const {
+    __m256i Eight(__m256i d, intptr_t at) const {
+        __m256i sum = d;
+        __m256i kept = _mm256_set1_epi32(-1);
         for (int k = 0; k < Count; ++k) {
-            d = AddEight(d, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Sources[k] + at)),
-                         Alphas[k]);
+            const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Sources[k] + at));
+            sum = _mm256_adds_epu8(sum, ScaleEight(s, Alphas[k]));
+            kept = _mm256_and_si256(kept, s);
         }
-        return d;
+        const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
+        return _mm256_or_si256(_mm256_and_si256(sum, colour),
+                               _mm256_andnot_si256(colour, _mm256_and_si256(d, kept)));
     }
-    __m256i Masked(__m256i d, intptr_t at, __m256i lanes) const {
+    template <class Load> __m128i Four(__m128i d, Load load) const {
+        __m128i sum = d;
+        __m128i kept = _mm_set1_epi32(-1);
         for (int k = 0; k < Count; ++k) {
-            d = AddEight(
-                d, _mm256_maskload_epi32(reinterpret_cast<const int*>(Sources[k] + at), lanes),
-                Alphas[k]);
+            const __m128i s = load(Sources[k]);
+            sum = _mm_adds_epu8(sum, ScaleFour(s, _mm256_castsi256_si128(Alphas[k])));
+            kept = _mm_and_si128(kept, s);
         }
-        return d;
+        const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+        return _mm_or_si128(_mm_and_si128(sum, colour),
+                            _mm_andnot_si128(colour, _mm_and_si128(d, kept)));
     }
 };
 
-// Whole vectors, then the last one to eight pixels of the row with masked loads and stores, which
-// touch nothing beyond the row: no scalar tail and no second pass over any pixel.
+__m128i LoadFour(const void* p) {
+    return _mm_loadu_si128(static_cast<const __m128i*>(p));
+}
+__m128i LoadTwo(const void* p) {
+    return _mm_loadl_epi64(static_cast<const __m128i*>(p));
+}
+__m128i LoadOne(const void* p) {
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return _mm_cvtsi32_si128(v);
+}
+
+// Whole vectors only, no masked loads or stores: a row's last vector ends at its last pixel and may
+// overlap the one before it. It is worked out from the destination as it was, first, so the
+// overlapped pixels get the same values twice. Rows of four to seven pixels take 128-bit vectors,
+// rows of one to three 64- and 32-bit loads and stores.
+struct Rows {
+    template <int Count>
+    static void Add(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
+                    const uint32_t* alphas, intptr_t sourceStride, int32_t width, int32_t height);
+};
+
 template <int Count>
-void AddRows(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
-             const uint32_t* alphas, intptr_t sourceStride, int32_t width, int32_t height) {
+void Rows::Add(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
+               const uint32_t* alphas, intptr_t sourceStride, int32_t width, int32_t height) {
     if (width <= 0) {
         return;
     }
     const Stack<Count> stack(sources, alphas);
-    const int32_t whole = (width - 1) & ~7; // pixels before the last vector
-    const __m256i tail =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(TailLanes + 8 - (width - whole)));
+    if (width >= 8) {
+        for (int32_t y = 0; y < height; ++y) {
+            uint8_t* d = dest + y * destPitch;
+            const intptr_t row = y * sourceStride;
+            __m256i* lastD = reinterpret_cast<__m256i*>(d + (width - 8) * 4);
+            const __m256i lastOut = stack.Eight(_mm256_loadu_si256(lastD), row + width - 8);
+            for (int32_t x = 0; x < width - 8; x += 8) {
+                __m256i* p = reinterpret_cast<__m256i*>(d + x * 4);
+                _mm256_storeu_si256(p, stack.Eight(_mm256_loadu_si256(p), row + x));
+            }
+            _mm256_storeu_si256(lastD, lastOut);
+        }
+        return;
+    }
     for (int32_t y = 0; y < height; ++y) {
         uint8_t* d = dest + y * destPitch;
         const intptr_t row = y * sourceStride;
-        for (int32_t x = 0; x < whole; x += 8) {
-            __m256i* p = reinterpret_cast<__m256i*>(d + x * 4);
-            _mm256_storeu_si256(p, stack.Whole(_mm256_loadu_si256(p), row + x));
+        if (width >= 4) {
+            const intptr_t last = width - 4;
+            const __m128i lastOut = stack.Four(LoadFour(d + last * 4), [&](const uint32_t* s) {
+                return LoadFour(s + row + last);
+            });
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i*>(d),
+                stack.Four(LoadFour(d), [&](const uint32_t* s) { return LoadFour(s + row); }));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + last * 4), lastOut);
+            continue;
         }
-        int* last = reinterpret_cast<int*>(d + whole * 4);
-        _mm256_maskstore_epi32(last, tail,
-                               stack.Masked(_mm256_maskload_epi32(last, tail), row + whole, tail));
+        if (width >= 2) {
+            _mm_storel_epi64(
+                reinterpret_cast<__m128i*>(d),
+                stack.Four(LoadTwo(d), [&](const uint32_t* s) { return LoadTwo(s + row); }));
+        }
+        if (width != 2) {
+            const intptr_t x = width - 1;
+            const int32_t pixel = _mm_cvtsi128_si32(stack.Four(
+                LoadOne(d + x * 4), [&](const uint32_t* s) { return LoadOne(s + row + x); }));
+            std::memcpy(d + x * 4, &pixel, 4);
+        }
     }
 }
 
 } // namespace
 
-void AddXrgb8888Avx2(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
-                     intptr_t sourceStride, int32_t width, int32_t height, uint32_t alpha) {
-    AddRows<1>(dest, destPitch, &source, &alpha, sourceStride, width, height);
-}
-
-void StackXrgb8888Avx2(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
-                       const uint32_t* alphas, int32_t count, intptr_t sourceStride, int32_t width,
-                       int32_t height) {
-    // One to three blocks (the caller never asks for more).
-    constexpr decltype(&AddRows<1>) byCount[MaxStack] = {AddRows<1>, AddRows<2>, AddRows<3>};
-    byCount[count - 1](dest, destPitch, sources, alphas, sourceStride, width, height);
-}
+const KernelTable Avx2Kernels = StackedRows<Rows>::Table();
 
 #else
 
-void AddXrgb8888Avx2(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
-                     intptr_t sourceStride, int32_t width, int32_t height, uint32_t alpha) {
-    AddXrgb8888Sse2(dest, destPitch, source, sourceStride, width, height, alpha);
-}
-
-void StackXrgb8888Avx2(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
-                       const uint32_t* alphas, int32_t count, intptr_t sourceStride, int32_t width,
-                       int32_t height) {
-    StackXrgb8888Sse2(dest, destPitch, sources, alphas, count, sourceStride, width, height);
-}
+const KernelTable Avx2Kernels = PlainKernelTable();
 
 #endif
 

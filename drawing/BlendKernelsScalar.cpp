@@ -111,4 +111,6 @@ void AddRgb555Scalar(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
     AddScalar<DestRgb555>(dest, destPitch, source, sourceStride, width, height, alpha);
 }
 
+const KernelTable PlainKernels = PlainKernelTable();
+
 } // namespace blend_kernels

@@ -16,20 +16,17 @@ namespace blend_kernels {
 namespace {
 
 // Four pixels: channels widened to 16-bit lanes as s * 256, whose high half of the product with
-// alpha (at most 256) is (s * alpha) >> 8, packed and added with byte saturation. A kept pixel has
-// no colour bits, so it adds nothing, and its top byte marks where the destination's top byte
-// survives.
-inline __m128i AddFour(__m128i d, __m128i s, __m128i alpha) {
+// alpha (at most 256) is (s * alpha) >> 8, packed again. The top byte of each pixel is carried
+// along and thrown away at the end (bytes saturate apart, so it cannot spill into the colour).
+inline __m128i ScaleFour(__m128i s, __m128i alpha) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
-    const __m128i low = _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, s), alpha);
-    const __m128i high = _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, s), alpha);
-    const __m128i scaled = _mm_and_si128(_mm_packus_epi16(low, high), colour);
-    const __m128i sum = _mm_adds_epu8(_mm_and_si128(d, colour), scaled);
-    return _mm_or_si128(sum, _mm_andnot_si128(colour, _mm_and_si128(d, s)));
+    return _mm_packus_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(zero, s), alpha),
+                            _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, s), alpha));
 }
 
-// The adds of `Count` blocks one after another, in registers.
+// The adds of `Count` blocks one after another, in registers: each saturates before the next, and
+// a kept pixel (no colour bits, top byte set) adds nothing. The destination's top byte survives
+// where every block's pixel is kept, as after that many single adds.
 template <int Count> struct Stack {
     const uint32_t* Sources[Count];
     __m128i Alphas[Count];
@@ -40,25 +37,31 @@ template <int Count> struct Stack {
             Alphas[k] = _mm_set1_epi16(static_cast<short>(alphas[k]));
         }
     }
-    __m128i Four(__m128i d, intptr_t at) const {
+    template <class Load> __m128i Add(__m128i d, Load load) const {
+        __m128i sum = d;
+        __m128i kept = _mm_set1_epi32(-1);
         for (int k = 0; k < Count; ++k) {
-            d = AddFour(d, _mm_loadu_si128(reinterpret_cast<const __m128i*>(Sources[k] + at)),
-                        Alphas[k]);
+            const __m128i s = load(Sources[k]);
+            sum = _mm_adds_epu8(sum, ScaleFour(s, Alphas[k]));
+            kept = _mm_and_si128(kept, s);
         }
-        return d;
+        const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+        return _mm_or_si128(_mm_and_si128(sum, colour),
+                            _mm_andnot_si128(colour, _mm_and_si128(d, kept)));
+    }
+    __m128i Four(__m128i d, intptr_t at) const {
+        return Add(d, [at](const uint32_t* s) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at));
+        });
     }
     __m128i Two(__m128i d, intptr_t at) const {
-        for (int k = 0; k < Count; ++k) {
-            d = AddFour(d, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Sources[k] + at)),
-                        Alphas[k]);
-        }
-        return d;
+        return Add(d, [at](const uint32_t* s) {
+            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + at));
+        });
     }
     __m128i One(__m128i d, intptr_t at) const {
-        for (int k = 0; k < Count; ++k) {
-            d = AddFour(d, _mm_cvtsi32_si128(static_cast<int32_t>(Sources[k][at])), Alphas[k]);
-        }
-        return d;
+        return Add(
+            d, [at](const uint32_t* s) { return _mm_cvtsi32_si128(static_cast<int32_t>(s[at])); });
     }
 };
 
@@ -83,9 +86,15 @@ void AddNarrowRows(uint8_t* dest, intptr_t destPitch, const Stack<Count>& stack,
     }
 }
 
+struct Rows {
+    template <int Count>
+    static void Add(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
+                    const uint32_t* alphas, intptr_t sourceStride, int32_t width, int32_t height);
+};
+
 template <int Count>
-void AddRows(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
-             const uint32_t* alphas, intptr_t sourceStride, int32_t width, int32_t height) {
+void Rows::Add(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
+               const uint32_t* alphas, intptr_t sourceStride, int32_t width, int32_t height) {
     if (width <= 0) {
         return;
     }
@@ -111,33 +120,11 @@ void AddRows(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
 
 } // namespace
 
-void AddXrgb8888Sse2(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
-                     intptr_t sourceStride, int32_t width, int32_t height, uint32_t alpha) {
-    AddRows<1>(dest, destPitch, &source, &alpha, sourceStride, width, height);
-}
-
-void StackXrgb8888Sse2(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
-                       const uint32_t* alphas, int32_t count, intptr_t sourceStride, int32_t width,
-                       int32_t height) {
-    // One to three blocks (the caller never asks for more).
-    constexpr decltype(&AddRows<1>) byCount[MaxStack] = {AddRows<1>, AddRows<2>, AddRows<3>};
-    byCount[count - 1](dest, destPitch, sources, alphas, sourceStride, width, height);
-}
+const KernelTable Sse2Kernels = StackedRows<Rows>::Table();
 
 #else
 
-void AddXrgb8888Sse2(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
-                     intptr_t sourceStride, int32_t width, int32_t height, uint32_t alpha) {
-    AddXrgb8888Scalar(dest, destPitch, source, sourceStride, width, height, alpha);
-}
-
-void StackXrgb8888Sse2(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
-                       const uint32_t* alphas, int32_t count, intptr_t sourceStride, int32_t width,
-                       int32_t height) {
-    for (int32_t k = 0; k < count; ++k) {
-        AddXrgb8888Scalar(dest, destPitch, sources[k], sourceStride, width, height, alphas[k]);
-    }
-}
+const KernelTable Sse2Kernels = PlainKernelTable();
 
 #endif
 

@@ -15,24 +15,30 @@ using namespace blend_kernels;
 
 namespace {
 
-struct KernelTable {
-    RectKernel Add[5]; // by PixelLayout; null for Other
-    StackKernel Stack[5];
-};
-
-const KernelTable PlainTable{
-    {nullptr, AddXrgb8888Scalar, AddRgb888Scalar, AddRgb565Scalar, AddRgb555Scalar}, {}};
-const KernelTable Sse2Table{
-    {nullptr, AddXrgb8888Sse2, AddRgb888Scalar, AddRgb565Scalar, AddRgb555Scalar},
-    {nullptr, StackXrgb8888Sse2, nullptr, nullptr, nullptr}};
-const KernelTable Avx2Table{
-    {nullptr, AddXrgb8888Avx2, AddRgb888Scalar, AddRgb565Scalar, AddRgb555Scalar},
-    {nullptr, StackXrgb8888Avx2, nullptr, nullptr, nullptr}};
-
 BlendKernelLevel LevelFor(SimdLevel level) {
-    return level == SimdLevel::Avx2   ? BlendKernelLevel::Avx2
-           : level == SimdLevel::Sse2 ? BlendKernelLevel::Sse2
-                                      : BlendKernelLevel::Plain;
+    switch (level) {
+    case SimdLevel::Avx2:
+        return BlendKernelLevel::Avx2;
+    case SimdLevel::Sse2:
+        return BlendKernelLevel::Sse2;
+    case SimdLevel::Neon:
+        return BlendKernelLevel::Neon;
+    default:
+        return BlendKernelLevel::Plain;
+    }
+}
+
+SimdLevel SimdLevelOf(BlendKernelLevel level) {
+    switch (level) {
+    case BlendKernelLevel::Avx2:
+        return SimdLevel::Avx2;
+    case BlendKernelLevel::Sse2:
+        return SimdLevel::Sse2;
+    case BlendKernelLevel::Neon:
+        return SimdLevel::Neon;
+    default:
+        return SimdLevel::Plain;
+    }
 }
 
 BlendKernelLevel& LevelInUse() {
@@ -47,11 +53,13 @@ int32_t Wrap(int64_t value) {
 const KernelTable* TableInUse() {
     switch (LevelInUse()) {
     case BlendKernelLevel::Avx2:
-        return &Avx2Table;
+        return &Avx2Kernels;
     case BlendKernelLevel::Sse2:
-        return &Sse2Table;
+        return &Sse2Kernels;
+    case BlendKernelLevel::Neon:
+        return &NeonKernels;
     case BlendKernelLevel::Plain:
-        return &PlainTable;
+        return &PlainKernels;
     default:
         return nullptr;
     }
@@ -119,13 +127,17 @@ void CopyIndexed(const SurfaceView& dest, const SurfaceView& source, const Walk&
     }
 }
 
-// Large rectangles: each row sampled into a small buffer by the walk itself.
+// Large rectangles: each row sampled into a small buffer by the walk itself. Only the walk's rows
+// that lie in [rowBegin, rowEnd) are drawn, each from where the whole walk reads it.
 void AddSampledRows(const SurfaceView& dest, const Walk& walk, const SourceSampler& sampler,
-                    RectKernel kernel, uint32_t alpha) {
+                    RectKernel kernel, uint32_t alpha, int32_t rowBegin, int32_t rowEnd) {
     constexpr int32_t Chunk = 256;
     uint32_t buffer[Chunk];
-    uint32_t positionY = static_cast<uint32_t>(walk.Y0);
-    for (int32_t j = 0; j < walk.Height; ++j) {
+    const int32_t first = std::max(rowBegin - walk.Top, 0);
+    const int32_t end = std::min(rowEnd - walk.Top, walk.Height);
+    uint32_t positionY = static_cast<uint32_t>(walk.Y0) +
+                         static_cast<uint32_t>(first) * static_cast<uint32_t>(walk.StepY);
+    for (int32_t j = first; j < end; ++j) {
         const int32_t sourceY = static_cast<int32_t>(positionY >> 16);
         uint32_t positionX = static_cast<uint32_t>(walk.X0);
         for (int32_t done = 0; done < walk.Width; done += Chunk) {
@@ -158,7 +170,14 @@ BlendKernelLevel SupportedBlendKernelLevel() {
 }
 
 BlendKernelLevel SetBlendKernelLevel(BlendKernelLevel level) {
-    LevelInUse() = std::min(level, SupportedBlendKernelLevel());
+    if (level > BlendKernelLevel::Plain &&
+        !SimdLevelRuns(SimdLevelOf(level), ProcessorSimdLevel())) {
+        const BlendKernelLevel supported = SupportedBlendKernelLevel();
+        const bool sameFamily =
+            (level == BlendKernelLevel::Neon) == (supported == BlendKernelLevel::Neon);
+        level = sameFamily ? std::min(level, supported) : BlendKernelLevel::Plain;
+    }
+    LevelInUse() = level;
     return LevelInUse();
 }
 
@@ -188,5 +207,25 @@ void BlendRect(const SurfaceView& dest, const SurfaceView& source, const TRect& 
         return;
     }
     AddSampledRows(dest, walk, SourceSampler(source, colorKeyEnabled, colorKey), kernel,
-                   AddScale(blend, alpha));
+                   AddScale(blend, alpha), 0, dest.Height);
+}
+
+bool CanBlendRows(const SurfaceView& dest) {
+    return LevelInUse() != BlendKernelLevel::Reference && dest.Kind == SurfaceKind::Direct &&
+           AddKernelFor(dest.Layout) != nullptr;
+}
+
+void BlendRectRows(const SurfaceView& dest, const SurfaceView& source, const TRect& destRect,
+                   const TRect& sourceRect, Blend blend, int32_t alpha, bool colorKeyEnabled,
+                   uint32_t colorKey, int32_t rowBegin, int32_t rowEnd) {
+    const RectKernel kernel = CanBlendRows(dest) ? AddKernelFor(dest.Layout) : nullptr;
+    if (kernel == nullptr || (blend != BlendAdd && blend != BlendScaledAdd)) {
+        return; // not a blend that rows can be drawn apart for
+    }
+    Walk walk;
+    if (!PlanWalk(dest, source, destRect, sourceRect, walk)) {
+        return;
+    }
+    AddSampledRows(dest, walk, SourceSampler(source, colorKeyEnabled, colorKey), kernel,
+                   AddScale(blend, alpha), std::max(rowBegin, 0), std::min(rowEnd, dest.Height));
 }

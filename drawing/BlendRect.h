@@ -23,6 +23,16 @@ void BlendRect(const SurfaceView& dest, const SurfaceView& source, const TRect& 
                const TRect& sourceRect, Blend blend, int32_t alpha, bool colorKeyEnabled,
                uint32_t colorKey);
 
+// Whether BlendRectRows can draw adds onto `dest`: a direct-colour layout with a kernel at the
+// level in use.
+bool CanBlendRows(const SurfaceView& dest);
+// BlendRect's adds (BlendAdd, BlendScaledAdd) in the rows [rowBegin, rowEnd) of Dest only, each
+// pixel exactly as BlendRect writes it, and nothing elsewhere; so rows apart can be drawn apart,
+// at the same time. Draws nothing where CanBlendRows is false or for another blend.
+void BlendRectRows(const SurfaceView& dest, const SurfaceView& source, const TRect& destRect,
+                   const TRect& sourceRect, Blend blend, int32_t alpha, bool colorKeyEnabled,
+                   uint32_t colorKey, int32_t rowBegin, int32_t rowEnd);
+
 // The plain per-pixel implementation that the fast kernels must match.
 void BlendRectReference(const SurfaceView& dest, const SurfaceView& source, const TRect& destRect,
                         const TRect& sourceRect, Blend blend, int32_t alpha, bool colorKeyEnabled,
@@ -37,11 +47,13 @@ inline uint32_t AddScale(Blend blend, int32_t alpha) {
                                                                    : alpha);
 }
 
-// Which kernels the blends use: the reference, plain C++, or SIMD. The default is the level
-// ChosenSimdLevel gives (the processor's best unless GLOWMOTE_SIMD lowers it).
-enum class BlendKernelLevel : uint8_t { Reference, Plain, Sse2, Avx2 };
+// Which kernels the blends use: the reference, plain C++, or SIMD (x86's, or NEON on 64-bit ARM).
+// The default is the level ChosenSimdLevel gives (the processor's best unless GLOWMOTE_SIMD lowers
+// it).
+enum class BlendKernelLevel : uint8_t { Reference, Plain, Sse2, Avx2, Neon };
 // The best level this processor (and operating system) can run.
 BlendKernelLevel SupportedBlendKernelLevel();
-// Forces a level (clamped to the supported one); returns the level now in use.
+// Forces a level (clamped to the supported one, or plain for the other family's); returns the
+// level now in use.
 BlendKernelLevel SetBlendKernelLevel(BlendKernelLevel level);
 BlendKernelLevel CurrentBlendKernelLevel();

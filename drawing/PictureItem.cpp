@@ -162,6 +162,38 @@ void TPictureCollectionItem::DrawPasses(LockableSurface& dest,
     });
 }
 
+void TPictureCollectionItem::DrawParticles(LockableSurface& dest,
+                                           std::span<const ParticlePasses> particles) {
+    if (!initialized_ || particles.empty() || patterns_.empty()) {
+        return;
+    }
+    LockableSurface& source = *surfaces_.front();
+    if (dest.Width() == 0 || dest.Height() == 0 || source.Width() == 0 || source.Height() == 0) {
+        return;
+    }
+    // Refused access means a lost surface or the like: nothing is drawn and nothing is said.
+    WithBothLocked(dest, source, [&](const SurfaceView& destView, const SurfaceView& sourceView) {
+        DrawParticlePasses(destView, sourceView, patternRects_, scaled_, particles, Transparent,
+                           source.ColorKey());
+    });
+}
+
+bool TPictureCollectionItem::ShareForRows(ParticleRowSource& out) {
+    if (!initialized_ || patterns_.empty()) {
+        return false;
+    }
+    LockableSurface& source = *surfaces_.front();
+    SurfaceView view;
+    if (!source.Lock(view)) {
+        return false;
+    }
+    scaled_.Prepare(PatternCount(), Transparent, source.ColorKey());
+    scaled_.MakeSquares(view, patternRects_.data());
+    source.Unlock();
+    out = ParticleRowSource{view, patternRects_, &scaled_, Transparent, source.ColorKey()};
+    return true;
+}
+
 void SetUpParticleItem(TPictureCollectionItem& item) {
     item.Name = "Particle";
     item.Bitmap = SpriteSheetPicture();

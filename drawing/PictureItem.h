@@ -3,6 +3,7 @@
 // TPictureCollectionItem: the sprite sheet's picture, its patterns and their surfaces.
 
 #include "drawing/AdditivePass.h"
+#include "drawing/DrawParticles.h"
 #include "drawing/LockableSurface.h"
 #include "drawing/Picture.h"
 #include "drawing/ScaledPatterns.h"
@@ -82,6 +83,16 @@ class TPictureCollectionItem {
     // keeps (made at first use, dropped with the patterns). Nothing when uninitialised, or when
     // either surface refuses access.
     void DrawPasses(LockableSurface& dest, std::span<const AdditivePass> passes);
+
+    // Particles in order, each pixel exactly as DrawPasses draws their kept passes, with a
+    // particle's blocks found once and its passes added in one sweep.
+    void DrawParticles(LockableSurface& dest, std::span<const ParticlePasses> particles);
+
+    // What DrawParticleRows needs to draw these patterns from several threads, with every square
+    // block made beforehand. It stays valid while the patterns do (until Restore or
+    // DrawingObjectsReleasing) and the pattern surface keeps its pixels where they are (as a
+    // software surface does). False when uninitialised or when the surface refuses access.
+    bool ShareForRows(ParticleRowSource& out);
 
     // One pattern into `destRect` of `dest`; nothing when uninitialised or for a pattern index
     // that does not exist.

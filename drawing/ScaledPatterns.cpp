@@ -71,3 +71,11 @@ const uint32_t* ScaledPatterns::Build(std::unique_ptr<uint32_t[]>& slot, int32_t
     slot = std::move(block);
     return slot.get();
 }
+
+void ScaledPatterns::MakeSquares(const SurfaceView& source, const TRect* patterns) {
+    for (int32_t index = 0; index < patternCount_; ++index) {
+        for (int32_t side = 1; side <= MaxSide; ++side) {
+            Find(index, side, side, source, patterns[index]);
+        }
+    }
+}

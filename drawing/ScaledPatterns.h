@@ -32,6 +32,22 @@ class ScaledPatterns {
         return block != nullptr ? block : Build(slot, width, height, source, sourceRect);
     }
 
+    // The block Find would give if it has been made already (null otherwise): reads only, so
+    // that many threads may look blocks up while none is being made.
+    const uint32_t* Existing(int32_t index, int32_t width, int32_t height) const {
+        return const_cast<ScaledPatterns*>(this)->SlotOf(index, width, height).get();
+    }
+    // Existing for a square.
+    const uint32_t* Square(int32_t index, int32_t side) const {
+        return squares_[static_cast<size_t>(index) * MaxSide + static_cast<size_t>(side - 1)].get();
+    }
+    // Whether the blocks are those Prepare would keep for these arguments.
+    bool PreparedFor(int32_t patternCount, bool keyEnabled, uint32_t colorKey) const {
+        return patternCount == patternCount_ && keyEnabled == keyEnabled_ && colorKey == colorKey_;
+    }
+    // Makes every square block of every pattern (of those given to Prepare) that can be made.
+    void MakeSquares(const SurfaceView& source, const TRect* patterns);
+
   private:
     // The fountain draws squares: their slots lie together, apart from the other shapes'.
     std::unique_ptr<uint32_t[]>& SlotOf(int32_t index, int32_t width, int32_t height) {

@@ -3,6 +3,7 @@
 // FountainCanvas: what the frame step draws through.
 
 #include "drawing/AdditivePass.h"
+#include "drawing/ParticlePasses.h"
 #include "drawing/TRect.h"
 
 #include <cstdint>
@@ -16,6 +17,12 @@ class FountainCanvas {
     // The passes in order, each drawn as if on its own. The frame step hands over many particles'
     // passes at a time: one call per pass would cost more than all of its own arithmetic.
     virtual void DrawPasses(std::span<const AdditivePass> passes) = 0;
+    // The same as the particles' kept passes handed to DrawPasses in order; what the pool walk
+    // calls. A canvas that draws particles in one piece overrides it.
+    virtual void DrawParticles(std::span<const ParticlePasses> particles) {
+        DrawParticlesAsPasses(particles,
+                              [this](std::span<const AdditivePass> passes) { DrawPasses(passes); });
+    }
     // Shows the drawing surface in the window.
     virtual void Present() = 0;
     // Fills the drawing surface with the device value 0.

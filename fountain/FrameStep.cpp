@@ -75,16 +75,17 @@ void StartFountain(FountainState& state, RandomGenerator& random, uint32_t seed,
     state.LastTick = tick;
 }
 
-void FrameStep(FountainState& state, Settings& settings, RandomGenerator& random, uint32_t tick,
-               uint8_t levelSample, FountainCanvas& canvas) {
+int32_t FrameStep(FountainState& state, Settings& settings, RandomGenerator& random, uint32_t tick,
+                  uint8_t levelSample, FountainCanvas& canvas) {
     const DefaultFloatingPoint floatingPoint;
     AdvanceClock(state, tick);
     SwayDrift(settings, state.FrameTime);
     RepickTargetIfReached(state, random);
     state.SpawnBudget = SpawnPerFrame;
     FollowLevel(state, levelSample);
-    WalkPool(state, settings, random, canvas);
+    const int32_t live = WalkPool(state, settings, random, canvas);
     canvas.Present();
     canvas.Clear();
     ApproachTargetColor(state, settings);
+    return live;
 }

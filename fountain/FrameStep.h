@@ -13,6 +13,7 @@
 void StartFountain(FountainState& state, RandomGenerator& random, uint32_t seed, uint32_t tick);
 
 // One animation frame. `tick` is the millisecond counter's reading; `levelSample` the music level
-// byte, read only in the frames that sample it.
-void FrameStep(FountainState& state, Settings& settings, RandomGenerator& random, uint32_t tick,
-               uint8_t levelSample, FountainCanvas& canvas);
+// byte, read only in the frames that sample it. Returns the live particles after the walk, counted
+// by the walk itself.
+int32_t FrameStep(FountainState& state, Settings& settings, RandomGenerator& random, uint32_t tick,
+                  uint8_t levelSample, FountainCanvas& canvas);

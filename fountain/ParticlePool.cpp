@@ -50,10 +50,12 @@ void UpdateParticle(TParticle& particle, double frameTime, const Settings& setti
 
 namespace {
 
+// The two enumerations name the same levels in the same order.
+static_assert(static_cast<int>(WalkLevel::Neon) == static_cast<int>(SimdLevel::Neon) &&
+              static_cast<int>(WalkLevel::Avx2) == static_cast<int>(SimdLevel::Avx2));
+
 WalkLevel LevelFor(SimdLevel level) {
-    return level == SimdLevel::Avx2   ? WalkLevel::Avx2
-           : level == SimdLevel::Sse2 ? WalkLevel::Sse2
-                                      : WalkLevel::Plain;
+    return static_cast<WalkLevel>(level);
 }
 
 WalkLevel& LevelInUse() {
@@ -68,7 +70,13 @@ WalkLevel SupportedWalkLevel() {
 }
 
 WalkLevel SetWalkLevel(WalkLevel level) {
-    LevelInUse() = std::min(level, SupportedWalkLevel());
+    const auto asked = static_cast<SimdLevel>(level);
+    if (!SimdLevelRuns(asked, ProcessorSimdLevel())) {
+        const WalkLevel supported = SupportedWalkLevel();
+        const bool sameFamily = (level == WalkLevel::Neon) == (supported == WalkLevel::Neon);
+        level = sameFamily ? std::min(level, supported) : WalkLevel::Plain;
+    }
+    LevelInUse() = level;
     return LevelInUse();
 }
 
@@ -76,20 +84,19 @@ WalkLevel CurrentWalkLevel() {
     return LevelInUse();
 }
 
-void WalkPool(FountainState& state, const Settings& settings, RandomGenerator& random,
-              FountainCanvas& canvas) {
-    AdditivePass passes[PassBatchSize];
+int32_t WalkPool(FountainState& state, const Settings& settings, RandomGenerator& random,
+                 FountainCanvas& canvas) {
+    ParticlePasses records[ParticleBatchSize];
     const WalkContext walk{state,  settings, random,
-                           canvas, passes,   MotionOf(state.FrameTime, settings)};
+                           canvas, records,  MotionOf(state.FrameTime, settings)};
     switch (LevelInUse()) {
     case WalkLevel::Avx2:
-        WalkPoolAvx2(walk);
-        break;
+        return WalkPoolAvx2(walk);
     case WalkLevel::Sse2:
-        WalkPoolSse2(walk);
-        break;
+        return WalkPoolSse2(walk);
+    case WalkLevel::Neon:
+        return WalkPoolNeon(walk);
     default:
-        WalkPoolPlain(walk);
-        break;
+        return WalkPoolPlain(walk);
     }
 }

@@ -18,16 +18,18 @@ void LaunchParticle(TParticle& particle, FountainState& state, const Settings& s
 // Size 50.
 void UpdateParticle(TParticle& particle, double frameTime, const Settings& settings);
 
-// How the pool walk runs: one particle at a time in plain C++ or with SSE2, or four at a time with
-// AVX2 where the processor has it. All give the same results to the bit; the default is the level
-// ChosenSimdLevel gives (the processor's best unless GLOWMOTE_SIMD lowers it).
-enum class WalkLevel : uint8_t { Plain, Sse2, Avx2 };
+// How the pool walk runs: one particle at a time in plain C++ or with SSE2, four at a time with
+// AVX2 where the processor has it, or one at a time with NEON on 64-bit ARM. All give the same
+// results to the bit; the default is the level ChosenSimdLevel gives (the processor's best unless
+// GLOWMOTE_SIMD lowers it).
+enum class WalkLevel : uint8_t { Plain, Sse2, Avx2, Neon };
 WalkLevel SupportedWalkLevel();
-// Forces a level (clamped to the supported one); returns the level now in use.
+// Forces a level (clamped to the supported one, or plain for the other family's); returns the
+// level now in use.
 WalkLevel SetWalkLevel(WalkLevel level);
 WalkLevel CurrentWalkLevel();
 
 // Every slot in index order: a live one is drawn and then updated; a free one is launched into
-// while SpawnBudget lasts.
-void WalkPool(FountainState& state, const Settings& settings, RandomGenerator& random,
-              FountainCanvas& canvas);
+// while SpawnBudget lasts. Returns the live particles after the walk.
+int32_t WalkPool(FountainState& state, const Settings& settings, RandomGenerator& random,
+                 FountainCanvas& canvas);

@@ -4,27 +4,15 @@
 
 namespace particle_walk {
 
-namespace {
-
-template <class Steps> void WalkEachSlot(const WalkContext& walk, const Steps& steps) {
-    size_t passCount = 0;
-    for (TParticle& particle : walk.State.Particles) {
-        WalkSlot(walk, steps, particle, passCount);
-    }
-    HandOverPasses(walk, passCount);
+int32_t WalkPoolPlain(const WalkContext& walk) {
+    return WalkEachSlot(walk, PlainSteps{walk.Motion});
 }
 
-} // namespace
-
-void WalkPoolPlain(const WalkContext& walk) {
-    WalkEachSlot(walk, PlainSteps{walk.Motion});
-}
-
-void WalkPoolSse2(const WalkContext& walk) {
+int32_t WalkPoolSse2(const WalkContext& walk) {
 #if defined(GLOWMOTE_SSE2)
-    WalkEachSlot(walk, Sse2Steps::For(walk.Motion));
+    return WalkEachSlot(walk, Sse2Steps::For(walk.Motion));
 #else
-    WalkPoolPlain(walk);
+    return WalkPoolPlain(walk);
 #endif
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // Internal to the pool walk: what its levels (ParticleWalk.cpp, one particle at a time in plain
-// C++ or with SSE2; ParticleWalkAvx2.cpp, four at a time with AVX2) share.
+// C++ or with SSE2; ParticleWalkAvx2.cpp, four at a time with AVX2; ParticleWalkNeon.cpp, one at a
+// time with NEON) share.
 
 #include "fountain/FountainCanvas.h"
 #include "fountain/FountainState.h"
@@ -22,7 +23,8 @@ inline constexpr double SurfaceWidth = 400;
 inline constexpr double SurfaceHeight = 300;
 inline constexpr double SmallestLaunchSize = 80;
 inline constexpr double SmallestLiveSize = 50;
-inline constexpr size_t PassBatchSize = 240; // passes handed to the canvas at a time, at most
+inline constexpr size_t ParticleBatchSize =
+    256; // particles handed to the canvas at a time, at most
 
 // The edge tests one after another, as the rule reads: the general path.
 void TurnAtEdgesInSequence(TParticle& p, double inset, double bounceDivisor);
@@ -63,8 +65,8 @@ inline void UpdatePlain(TParticle& p, const FrameMotion& motion) {
 struct PlainSteps {
     FrameMotion Motion;
 
-    size_t Write(const TParticle& particle, AdditivePass* slots) const {
-        return WriteParticlePassesGuarded(particle, slots);
+    bool Write(const TParticle& particle, ParticlePasses& record) const {
+        return WriteParticlePassesGuarded(particle, record);
     }
     void Move(TParticle& particle) const { UpdatePlain(particle, Motion); }
 };
@@ -123,41 +125,47 @@ inline void Update(TParticle& particle, const MotionLanes& motion) {
 
 // The SSE2 level's steps for one live particle, with their constants made once per walk.
 struct Sse2Steps {
-    particle_drawing::PlainConstants Constants;
+    particle_drawing::InRangeConstants Constants;
     MotionLanes Motion;
 
     static Sse2Steps For(const FrameMotion& motion) {
-        return Sse2Steps{particle_drawing::PlainConstants::Make(), MotionLanes::Of(motion)};
+        return Sse2Steps{particle_drawing::InRangeConstants::Make(), MotionLanes::Of(motion)};
     }
-    size_t Write(const TParticle& particle, AdditivePass* slots) const {
-        return WriteParticlePasses(particle, slots, Constants);
+    bool Write(const TParticle& particle, ParticlePasses& record) const {
+        return WriteParticlePasses(particle, record, Constants);
     }
     void Move(TParticle& particle) const { Update(particle, Motion); }
 };
 
 #endif
 
-// What every slot of one walk needs. The passes wait in `Passes` (on the walk's stack) until the
-// batch is full, then go to the canvas in their order.
+// What every slot of one walk needs. The particles' records wait in `Records` (on the walk's
+// stack) until the batch is full, then go to the canvas in their order.
 struct WalkContext {
     FountainState& State;
     const Settings& Values;
     RandomGenerator& Random;
     FountainCanvas& Canvas;
-    AdditivePass* Passes;
+    ParticlePasses* Records;
     FrameMotion Motion;
 };
 
-inline void HandOverPasses(const WalkContext& walk, size_t& passCount) {
-    if (passCount != 0) {
-        walk.Canvas.DrawPasses(std::span<const AdditivePass>(walk.Passes, passCount));
-        passCount = 0;
+// The records waiting, and the live particles counted so far (after their move).
+struct WalkBatch {
+    size_t Count = 0;
+    int32_t Live = 0;
+};
+
+inline void HandOverRecords(const WalkContext& walk, WalkBatch& batch) {
+    if (batch.Count != 0) {
+        walk.Canvas.DrawParticles(std::span<const ParticlePasses>(walk.Records, batch.Count));
+        batch.Count = 0;
     }
 }
 
-inline void MakeRoomForPasses(const WalkContext& walk, size_t& passCount, size_t room) {
-    if (passCount > PassBatchSize - room) [[unlikely]] {
-        HandOverPasses(walk, passCount);
+inline void MakeRoomForRecords(const WalkContext& walk, WalkBatch& batch, size_t room) {
+    if (batch.Count > ParticleBatchSize - room) [[unlikely]] {
+        HandOverRecords(walk, batch);
     }
 }
 
@@ -166,21 +174,36 @@ inline void MakeRoomForPasses(const WalkContext& walk, size_t& passCount, size_t
 // fill the lowest indices.
 template <class Steps>
 inline void WalkSlot(const WalkContext& walk, const Steps& steps, TParticle& particle,
-                     size_t& passCount) {
+                     WalkBatch& batch) {
     if (particle.Alive != 0) {
-        MakeRoomForPasses(walk, passCount, PassesPerParticle);
-        passCount += steps.Write(particle, walk.Passes + passCount);
+        MakeRoomForRecords(walk, batch, 1);
+        batch.Count += steps.Write(particle, walk.Records[batch.Count]);
         steps.Move(particle);
+        batch.Live += particle.Alive != 0;
     } else if (walk.State.SpawnBudget > 0) {
         LaunchParticle(particle, walk.State, walk.Values, walk.Random);
+        ++batch.Live;
     }
 }
 
+// Every slot one at a time with a level's steps; returns the live particles after the walk.
+template <class Steps> int32_t WalkEachSlot(const WalkContext& walk, const Steps& steps) {
+    WalkBatch batch;
+    for (TParticle& particle : walk.State.Particles) {
+        WalkSlot(walk, steps, particle, batch);
+    }
+    HandOverRecords(walk, batch);
+    return batch.Live;
+}
+
+// Each walk returns the live particles after it.
 // The walk over every slot, one particle at a time, in plain C++ or with SSE2 (which is the plain
 // walk where the build has no SSE2).
-void WalkPoolPlain(const WalkContext& walk);
-void WalkPoolSse2(const WalkContext& walk);
+int32_t WalkPoolPlain(const WalkContext& walk);
+int32_t WalkPoolSse2(const WalkContext& walk);
 // The same, four live particles at a time where it can; run only where the processor has AVX2.
-void WalkPoolAvx2(const WalkContext& walk);
+int32_t WalkPoolAvx2(const WalkContext& walk);
+// One particle at a time with NEON, on 64-bit ARM (the plain walk elsewhere).
+int32_t WalkPoolNeon(const WalkContext& walk);
 
 } // namespace particle_walk

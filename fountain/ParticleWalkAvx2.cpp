@@ -12,9 +12,10 @@ namespace particle_walk {
 namespace {
 
 // Four live particles at a time, on four lanes of AVX2 vectors: a full pool is mostly such groups.
-// Each lane does exactly what WritePlainParticlePasses and Update do for one particle, in the same
-// operations, so the results are the same to the bit. A group in which any particle is free, comes
-// near a drawing guard or would take the general path at the edges is left to WalkSlot, untouched.
+// Each lane does exactly what WriteInRangeParticlePasses and Update do for one particle, in the
+// same operations, so the results are the same to the bit. A group in which any particle is free,
+// comes near a drawing guard or would take the general path at the edges is left to WalkSlot,
+// untouched.
 
 constexpr size_t GroupSize = 4;
 static_assert(ParticleCount % GroupSize == 0);
@@ -47,8 +48,8 @@ struct GroupConstants {
 
 // The lanes hold the particles in the order 0, 2, 1, 3, which is what the in-lane unpacks of AVX
 // give; every vector below keeps that order.
-[[gnu::target("avx2")]] inline bool WalkGroup(TParticle* group, AdditivePass* slots, size_t& kept,
-                                              const GroupConstants& k) {
+[[gnu::target("avx2")]] inline bool WalkGroup(TParticle* group, ParticlePasses* records,
+                                              WalkBatch& batch, const GroupConstants& k) {
     using namespace particle_drawing;
     TParticle& p0 = group[0];
     TParticle& p1 = group[1];
@@ -79,16 +80,16 @@ struct GroupConstants {
     const __m128i blue = _mm_unpacklo_epi64(blueStyle02, blueStyle13);
     const __m128i style = _mm_unpackhi_epi64(blueStyle02, blueStyle13);
 
-    // The drawing guards of WritePlainParticlePasses.
-    const __m256d plainNumbers = _mm256_and_pd(
+    // The drawing guards of WriteInRangeParticlePasses.
+    const __m256d inRangeNumbers = _mm256_and_pd(
         _mm256_and_pd(_mm256_cmp_pd(_mm256_andnot_pd(k.SignBits, x), k.PositionBound, _CMP_LT_OQ),
                       _mm256_cmp_pd(_mm256_andnot_pd(k.SignBits, y), k.PositionBound, _CMP_LT_OQ)),
         _mm256_cmp_pd(_mm256_andnot_pd(k.SignBits, size), k.SizeBound, _CMP_LT_OQ));
-    const auto plainIntegers = [&k](__m128i integers) {
+    const auto inRangeIntegers = [&k](__m128i integers) {
         return _mm_cmplt_epi32(_mm_add_epi32(integers, k.IntegerBias), k.IntegerLimit);
     };
-    const __m128i plain = _mm_and_si128(_mm_and_si128(plainIntegers(i0), plainIntegers(i1)),
-                                        _mm_and_si128(plainIntegers(i2), plainIntegers(i3)));
+    const __m128i inRange = _mm_and_si128(_mm_and_si128(inRangeIntegers(i0), inRangeIntegers(i1)),
+                                          _mm_and_si128(inRangeIntegers(i2), inRangeIntegers(i3)));
 
     // Update's motion and edge tests.
     const __m256d movedX = _mm256_add_pd(x, _mm256_mul_pd(vx, k.Time));
@@ -106,8 +107,8 @@ struct GroupConstants {
     const __m256d nearY = _mm256_cmp_pd(movedY, zero, _CMP_LE_OQ);
     const __m256d bothEdges =
         _mm256_or_pd(_mm256_and_pd(farTurnX, nearX), _mm256_and_pd(farTurnY, nearY));
-    if ((_mm256_movemask_pd(plainNumbers) != 15) |
-        (_mm_movemask_ps(_mm_castsi128_ps(plain)) != 15) | (_mm256_movemask_pd(bothEdges) != 0))
+    if ((_mm256_movemask_pd(inRangeNumbers) != 15) |
+        (_mm_movemask_ps(_mm_castsi128_ps(inRange)) != 15) | (_mm256_movemask_pd(bothEdges) != 0))
         [[unlikely]] {
         return false;
     }
@@ -150,7 +151,9 @@ struct GroupConstants {
             }
         }
     }
-    // The passes.
+    batch.Live +=
+        static_cast<int32_t>(GroupSize) - __builtin_popcount(static_cast<unsigned>(retired));
+    // The records.
     const __m256d sizeShare = _mm256_div_pd(size, _mm256_set1_pd(255));
     const __m128i cornerX = RoundFour(x, k);
     const __m128i cornerY = RoundFour(y, k);
@@ -164,58 +167,54 @@ struct GroupConstants {
         _mm_unpacklo_epi32(_mm_add_epi32(cornerX, width), _mm_add_epi32(cornerY, width));
     const __m128i rightBottom13 =
         _mm_unpackhi_epi32(_mm_add_epi32(cornerX, width), _mm_add_epi32(cornerY, width));
-    const __m128i redPattern = _mm_add_epi32(style, _mm_add_epi32(style, style));
-    const __m128i greenPattern = _mm_add_epi32(redPattern, _mm_set1_epi32(1));
-    const __m128i bluePattern = _mm_add_epi32(redPattern, _mm_set1_epi32(2));
-    // Pattern and strength pairs: particles 0 and 2 in the unpacked low halves, 1 and 3 in the
-    // high.
-    const __m128i redPasses02 = _mm_unpacklo_epi32(redPattern, redStrength);
-    const __m128i redPasses13 = _mm_unpackhi_epi32(redPattern, redStrength);
-    const __m128i greenPasses02 = _mm_unpacklo_epi32(greenPattern, greenStrength);
-    const __m128i greenPasses13 = _mm_unpackhi_epi32(greenPattern, greenStrength);
-    const __m128i bluePasses02 = _mm_unpacklo_epi32(bluePattern, blueStrength);
-    const __m128i bluePasses13 = _mm_unpackhi_epi32(bluePattern, blueStrength);
-    AdditivePass* next = slots;
-    next = WriteKeptPasses(next, i0, _mm_unpacklo_epi64(leftTop02, rightBottom02), redPasses02,
-                           greenPasses02, bluePasses02);
-    next = WriteKeptPasses(next, i1, _mm_unpacklo_epi64(leftTop13, rightBottom13), redPasses13,
-                           greenPasses13, bluePasses13);
-    next = WriteKeptPasses(next, i2, _mm_unpackhi_epi64(leftTop02, rightBottom02),
-                           _mm_unpackhi_epi64(redPasses02, redPasses02),
-                           _mm_unpackhi_epi64(greenPasses02, greenPasses02),
-                           _mm_unpackhi_epi64(bluePasses02, bluePasses02));
-    next = WriteKeptPasses(next, i3, _mm_unpackhi_epi64(leftTop13, rightBottom13),
-                           _mm_unpackhi_epi64(redPasses13, redPasses13),
-                           _mm_unpackhi_epi64(greenPasses13, greenPasses13),
-                           _mm_unpackhi_epi64(bluePasses13, bluePasses13));
-    kept = static_cast<size_t>(next - slots);
+    // {Style, red, green, blue strength} of each particle: particles 0 and 2 from the unpacked
+    // low halves, 1 and 3 from the high.
+    const __m128i styleRed02 = _mm_unpacklo_epi32(style, redStrength);
+    const __m128i styleRed13 = _mm_unpackhi_epi32(style, redStrength);
+    const __m128i greenBlue02 = _mm_unpacklo_epi32(greenStrength, blueStrength);
+    const __m128i greenBlue13 = _mm_unpackhi_epi32(greenStrength, blueStrength);
+    ParticlePasses* next = records;
+    const auto write = [&next](__m128i integers, __m128i destRect, __m128i styleStrengths) {
+        const uint32_t kept = KeptChannels(integers);
+        WriteInRangeRecord(*next, destRect, styleStrengths, kept);
+        next += kept != 0;
+    };
+    write(i0, _mm_unpacklo_epi64(leftTop02, rightBottom02),
+          _mm_unpacklo_epi64(styleRed02, greenBlue02));
+    write(i1, _mm_unpacklo_epi64(leftTop13, rightBottom13),
+          _mm_unpacklo_epi64(styleRed13, greenBlue13));
+    write(i2, _mm_unpackhi_epi64(leftTop02, rightBottom02),
+          _mm_unpackhi_epi64(styleRed02, greenBlue02));
+    write(i3, _mm_unpackhi_epi64(leftTop13, rightBottom13),
+          _mm_unpackhi_epi64(styleRed13, greenBlue13));
+    batch.Count += static_cast<size_t>(next - records);
     return true;
 }
 
 } // namespace
 
-[[gnu::target("avx2")]] void WalkPoolAvx2(const WalkContext& walk) {
+[[gnu::target("avx2")]] int32_t WalkPoolAvx2(const WalkContext& walk) {
     const FrameMotion& motion = walk.Motion;
     GroupConstants k{_mm256_set1_pd(motion.Time),
                      _mm256_set1_pd(motion.GravityStep),
                      _mm256_set1_pd(motion.Divisor),
                      _mm256_set1_pd(motion.SizeStep),
                      _mm256_set1_pd(-0.0),
-                     _mm256_set1_pd(particle_drawing::PlainPositionBound),
-                     _mm256_set1_pd(particle_drawing::PlainSizeBound),
+                     _mm256_set1_pd(particle_drawing::InRangePositionBound),
+                     _mm256_set1_pd(particle_drawing::InRangeSizeBound),
                      _mm256_set1_pd(::RoundingShift),
                      _mm256_set1_pd(SurfaceWidth),
                      _mm256_set1_pd(SurfaceHeight),
                      _mm256_set1_pd(SmallestLiveSize),
-                     _mm_set1_epi32(particle_drawing::PlainIntegerBias),
-                     _mm_set1_epi32(particle_drawing::PlainIntegerLimit)};
-    // As with PlainConstants: kept from being rebuilt for every group.
+                     _mm_set1_epi32(particle_drawing::InRangeIntegerBias),
+                     _mm_set1_epi32(particle_drawing::InRangeIntegerLimit)};
+    // As with InRangeConstants: kept from being rebuilt for every group.
     particle_drawing::HideValues(k.Time, k.GravityStep, k.Divisor, k.SizeStep, k.SignBits,
                                  k.PositionBound, k.SizeBound, k.RoundingShift, k.SurfaceWidth,
                                  k.SurfaceHeight, k.SmallestLiveSize, k.IntegerBias,
                                  k.IntegerLimit);
     const Sse2Steps steps = Sse2Steps::For(motion);
-    size_t passCount = 0;
+    WalkBatch batch;
     TParticle* const particles = walk.State.Particles;
     for (size_t first = 0; first < static_cast<size_t>(ParticleCount); first += GroupSize) {
         TParticle* const group = particles + first;
@@ -224,20 +223,19 @@ struct GroupConstants {
         const int32_t alive2 = group[2].Alive;
         const int32_t alive3 = group[3].Alive;
         if ((alive0 != 0) & (alive1 != 0) & (alive2 != 0) & (alive3 != 0)) {
-            MakeRoomForPasses(walk, passCount, GroupSize * PassesPerParticle);
-            size_t kept;
-            if (WalkGroup(group, walk.Passes + passCount, kept, k)) [[likely]] {
-                passCount += kept;
+            MakeRoomForRecords(walk, batch, GroupSize);
+            if (WalkGroup(group, walk.Records + batch.Count, batch, k)) [[likely]] {
                 continue;
             }
         } else if ((alive0 | alive1 | alive2 | alive3) == 0 && walk.State.SpawnBudget <= 0) {
             continue; // four free slots and nothing left to launch
         }
         for (size_t slot = 0; slot < GroupSize; ++slot) {
-            WalkSlot(walk, steps, group[slot], passCount);
+            WalkSlot(walk, steps, group[slot], batch);
         }
     }
-    HandOverPasses(walk, passCount);
+    HandOverRecords(walk, batch);
+    return batch.Live;
 }
 
 } // namespace particle_walk
@@ -246,8 +244,8 @@ struct GroupConstants {
 
 namespace particle_walk {
 
-void WalkPoolAvx2(const WalkContext& walk) {
-    WalkPoolSse2(walk);
+int32_t WalkPoolAvx2(const WalkContext& walk) {
+    return WalkPoolSse2(walk);
 }
 
 } // namespace particle_walk

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr int32_t MaxVideoScale = 8;
+constexpr int32_t MaxThreads = 64;
 
 template <class Number> bool ParseNumber(std::string_view text, Number& value) {
     const char* end = text.data() + text.size();
@@ -139,6 +140,12 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
         {"--settings", text(options.SettingsPath), "a file"},
         {"--format", [&](std::string_view v) { return ParseFormat(v, options.Format); },
          "one of xrgb8888, rgb888, rgb565, rgb555, pal8"},
+        {"--threads",
+         [&](std::string_view v) {
+             return ParseNumber(v, options.Threads) && options.Threads >= 1 &&
+                    options.Threads <= MaxThreads;
+         },
+         "a whole number from 1 to 64"},
         {"--out", text(options.OutDir), "a directory"},
         {"--every",
          [&](std::string_view v) { return ParseNumber(v, options.Every) && options.Every >= 1; },
@@ -270,6 +277,9 @@ Drawing
                      are the 6x6x6 colour cube of levels 0, 51, 102, 153, 204, 255 (entry
                      36r + 6g + b, so 0 is black), entries 216 to 255 forty greys
                      round(255 k / 41), k = 1 to 40.
+  --threads N        draws each picture in N horizontal bands on N threads, 1 to 64, while the
+                     next frame is worked out (default: the processor's cores, at most 8); the
+                     same bytes for every N. pal8 and the Windows build draw on one thread
 
 Output (at least one of )" +
            RunOutputNames(", ") +

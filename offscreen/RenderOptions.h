@@ -19,6 +19,7 @@ struct RenderOptions {
     uint32_t Seed = 1;
     std::string SettingsPath; // empty: the settings' initial values
     PixelFormat Format = PixelFormat::Xrgb8888;
+    int32_t Threads = 0; // 0: DefaultDrawingThreads
     std::string OutDir;
     int64_t Every = 1;
     std::string GifPath;

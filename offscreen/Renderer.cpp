@@ -6,24 +6,26 @@
 #include "offscreen/RenderAudio.h"
 
 Renderer::Renderer(const Audio& audio, const Settings& settings, uint32_t seed, FrameRate fps,
-                   PixelFormat format)
+                   PixelFormat format, int32_t threads)
     : audio_(audio), settings_(settings), fps_(fps), state_(std::make_unique<FountainState>()),
       canvas_(format) {
+    drawingThreads_ = canvas_.DrawInBands(threads);
     StartFountain(*state_, random_, seed, 0);
-    canvas_.SetPresentListener([this](const SoftwareSurface& surface) {
-        if (onPresent_ != nullptr && *onPresent_) {
-            (*onPresent_)(frame_, surface);
-        }
-    });
 }
 
 FrameRecord Renderer::RenderFrame(const PresentListener& onPresent) {
     ++frame_;
     const auto tick = static_cast<uint32_t>(FrameTick(frame_, fps_));
     const uint8_t sample = LevelSampleAtTick(audio_, tick);
-    onPresent_ = &onPresent;
-    FrameStep(*state_, settings_, random_, tick, sample, canvas_);
-    onPresent_ = nullptr;
+    // Only a frame that is looked at waits for its picture; the others are drawn while the next
+    // frames walk.
+    if (onPresent) {
+        canvas_.SetPresentListener(
+            [&onPresent, this](const SoftwareSurface& surface) { onPresent(frame_, surface); });
+    } else {
+        canvas_.SetPresentListener(nullptr);
+    }
+    const int32_t live = FrameStep(*state_, settings_, random_, tick, sample, canvas_);
 
     FrameRecord record;
     record.Frame = frame_;
@@ -33,7 +35,7 @@ FrameRecord Renderer::RenderFrame(const PresentListener& onPresent) {
     if (state_->LevelFrameCount != 0) {
         record.LevelSample = sample;
     }
-    record.Live = CountLiveParticles(*state_);
+    record.Live = live;
     record.Drift = settings_.Drift;
     record.DriftRate = settings_.DriftRate;
     record.Current = state_->CurrentColor;

@@ -28,11 +28,13 @@ struct FrameRecord {
 };
 
 // One run of the fountain as the plug-in's Init and Render make it, on a software canvas: a fresh
-// fountain state, started with the seed at tick 0, then one frame step per call.
+// fountain state, started with the seed at tick 0, then one frame step per call. With `threads`
+// above one the pictures are drawn in bands on that many threads while this one walks on (the
+// same bytes as with one); the plug-in itself always draws on the host's thread.
 class Renderer {
   public:
     Renderer(const Audio& audio, const Settings& settings, uint32_t seed, FrameRate fps,
-             PixelFormat format);
+             PixelFormat format, int32_t threads = 1);
 
     // Runs the next frame. `onPresent` (may be empty) sees the picture at the present.
     using PresentListener = std::function<void(int64_t frame, const SoftwareSurface&)>;
@@ -41,7 +43,13 @@ class Renderer {
     int64_t FramesDone() const { return frame_; }
     const FountainState& State() const { return *state_; }
     const Settings& CurrentSettings() const { return settings_; }
-    const SoftwareCanvas& Canvas() const { return canvas_; }
+    // The canvas with everything drawn so far in its picture.
+    const SoftwareCanvas& Canvas() const {
+        canvas_.Finish();
+        return canvas_;
+    }
+    // The threads that draw.
+    int32_t DrawingThreads() const { return drawingThreads_; }
 
   private:
     const Audio& audio_;
@@ -51,7 +59,7 @@ class Renderer {
     RandomGenerator random_;
     SoftwareCanvas canvas_;
     int64_t frame_ = 0;
-    const PresentListener* onPresent_ = nullptr;
+    int32_t drawingThreads_ = 1;
 };
 
 int32_t CountLiveParticles(const FountainState& state);

@@ -44,12 +44,55 @@ SoftwareCanvas::SoftwareCanvas(PixelFormat format)
     sheet_.DrawingSurfacesRestored(host_);
 }
 
+SoftwareCanvas::~SoftwareCanvas() = default;
+
+int32_t SoftwareCanvas::DrawInBands(int32_t threads) {
+    bands_.reset();
+    ParticleRowSource source;
+    if (threads > 1 && sheet_.ShareForRows(source)) {
+        bands_ = BandedDrawing::Create(threads, surface_.View(), source);
+    }
+    return bands_ != nullptr ? threads : 1;
+}
+
+void SoftwareCanvas::Finish() const {
+    if (bands_ != nullptr) {
+        bands_->Finish();
+    }
+}
+
+// Every row between the rectangles' clamped edges: more than is drawn at times (a rectangle off
+// to the side, or empty), which costs a few rows of clearing zeros, never a row left uncleared.
+void SoftwareCanvas::NoteDrawn(const TRect& rect) {
+    const int32_t height = surface_.Height();
+    const int32_t top = rect.Top < 0 ? 0 : rect.Top > height ? height : rect.Top;
+    const int32_t bottom = rect.Bottom < 0 ? 0 : rect.Bottom > height ? height : rect.Bottom;
+    drawnTop_ = top < drawnTop_ ? top : drawnTop_;
+    drawnBottom_ = bottom > drawnBottom_ ? bottom : drawnBottom_;
+}
+
 void SoftwareCanvas::DrawPasses(std::span<const AdditivePass> passes) {
+    Finish();
+    for (const AdditivePass& pass : passes) {
+        NoteDrawn(pass.DestRect);
+    }
     sheet_.DrawPasses(surface_, passes);
+}
+
+void SoftwareCanvas::DrawParticles(std::span<const ParticlePasses> particles) {
+    if (bands_ != nullptr) {
+        bands_->Draw(particles); // which notes the rows it draws itself
+        return;
+    }
+    for (const ParticlePasses& particle : particles) {
+        NoteDrawn(particle.DestRect);
+    }
+    sheet_.DrawParticles(surface_, particles);
 }
 
 void SoftwareCanvas::Present() {
     if (listener_) {
+        Finish();
         listener_(surface_);
     }
 }
@@ -57,9 +100,17 @@ void SoftwareCanvas::Present() {
 // Raw value 0 is all bits clear in every format; row by row, as SoftwareSurface::Fill(0) would,
 // but without a call per pixel.
 void SoftwareCanvas::Clear() {
+    const int32_t top = drawnTop_;
+    const int32_t bottom = drawnBottom_;
+    drawnTop_ = INT32_MAX;
+    drawnBottom_ = 0;
+    if (bands_ != nullptr) {
+        bands_->Clear(top, bottom);
+        return;
+    }
     const SurfaceView& view = surface_.View();
     const size_t rowBytes = static_cast<size_t>(view.Width) * (view.BitCount / 8);
-    for (int32_t y = 0; y < view.Height; ++y) {
+    for (int32_t y = top; y < bottom; ++y) {
         std::memset(PixelAddress(view, 0, y), 0, rowBytes);
     }
 }

@@ -3,12 +3,14 @@
 // SoftwareCanvas: the fountain's canvas over a software surface, and its palette.
 
 #include "drawing/PictureItem.h"
+#include "offscreen/BandedDrawing.h"
 #include "drawing/SoftwareSurface.h"
 #include "fountain/FountainCanvas.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 inline constexpr int32_t CanvasWidth = 400;
 inline constexpr int32_t CanvasHeight = 300;
@@ -24,15 +26,26 @@ const std::array<uint32_t, 256>& RenderPalette();
 class SoftwareCanvas : public FountainCanvas {
   public:
     explicit SoftwareCanvas(PixelFormat format);
+    ~SoftwareCanvas() override;
+
+    // Draws the particles from here on with `threads` threads in bands (the picture is the same
+    // to the byte); one, a format without a kernel, or a build without threads draws on the
+    // calling thread. Returns the threads drawing.
+    int32_t DrawInBands(int32_t threads);
+    // Returns when the picture holds everything drawn so far.
+    void Finish() const;
 
     void DrawPasses(std::span<const AdditivePass> passes) override;
+    void DrawParticles(std::span<const ParticlePasses> particles) override;
     // Hands the finished picture to the listener, before the clear.
     void Present() override;
+    // Only the rows drawn since the last clear (the others are 0 already).
     void Clear() override;
 
     void SetPresentListener(std::function<void(const SoftwareSurface&)> listener) {
         listener_ = std::move(listener);
     }
+    // Call Finish first where threads draw.
     const SoftwareSurface& Surface() const { return surface_; }
     const TPictureCollectionItem& Sheet() const { return sheet_; }
 
@@ -52,4 +65,9 @@ class SoftwareCanvas : public FountainCanvas {
     PatternHost host_;
     TPictureCollectionItem sheet_;
     std::function<void(const SoftwareSurface&)> listener_;
+    std::unique_ptr<BandedDrawing> bands_;
+    int32_t drawnTop_ = INT32_MAX; // rows that may hold anything but 0
+    int32_t drawnBottom_ = 0;
+
+    void NoteDrawn(const TRect& rect);
 };

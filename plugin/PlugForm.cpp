@@ -243,6 +243,19 @@ void TPlugDialog::DrawingCanvas::DrawPasses(std::span<const AdditivePass> passes
     }
 }
 
+// On the host's thread, never in bands on threads as glowmote-render draws: a player's vis plug-in
+// shares the machine with the player's own decoding and output, and starts no thread.
+void TPlugDialog::DrawingCanvas::DrawParticles(std::span<const ParticlePasses> particles) {
+    if (dialog_.DXImageList1 == nullptr) {
+        return;
+    }
+    try {
+        dialog_.DXImageList1->DrawParticles(0, particles);
+    } catch (...) {
+        // A batch that fails is not drawn (or not all of it); the next frame still is.
+    }
+}
+
 void TPlugDialog::DrawingCanvas::Present() {
     try {
         if (dialog_.DXDraw1 != nullptr) {

@@ -28,6 +28,7 @@ class TPlugDialog {
       public:
         explicit DrawingCanvas(TPlugDialog& dialog) : dialog_(dialog) {}
         void DrawPasses(std::span<const AdditivePass> passes) override;
+        void DrawParticles(std::span<const ParticlePasses> particles) override;
         void Present() override;
         void Clear() override;
 

@@ -15,17 +15,35 @@ SimdLevel ProcessorSimdLevel() {
     return level;
 #elif defined(GLOWMOTE_SSE2)
     return SimdLevel::Sse2; // the build requires it
+#elif defined(GLOWMOTE_NEON)
+    return SimdLevel::Neon;
 #else
     return SimdLevel::Plain;
 #endif
+}
+
+namespace {
+
+bool IsArm(SimdLevel level) {
+    return level == SimdLevel::Neon;
+}
+
+} // namespace
+
+bool SimdLevelRuns(SimdLevel level, SimdLevel best) {
+    return level == SimdLevel::Plain || (IsArm(level) == IsArm(best) && level <= best);
 }
 
 SimdLevel SimdLevelFromSetting(const char* value, SimdLevel best) {
     if (value == nullptr) {
         return best;
     }
-    for (const SimdLevel level : {SimdLevel::Plain, SimdLevel::Sse2, SimdLevel::Avx2}) {
+    for (const SimdLevel level :
+         {SimdLevel::Plain, SimdLevel::Sse2, SimdLevel::Avx2, SimdLevel::Neon}) {
         if (std::strcmp(value, SimdLevelName(level)) == 0) {
+            if (level != SimdLevel::Plain && IsArm(level) != IsArm(best)) {
+                return best;
+            }
             return std::min(level, best);
         }
     }
@@ -44,6 +62,8 @@ const char* SimdLevelName(SimdLevel level) {
         return "plain";
     case SimdLevel::Sse2:
         return "sse2";
+    case SimdLevel::Neon:
+        return "neon";
     default:
         return "avx2";
     }

@@ -15,23 +15,32 @@
 #if (defined(__x86_64__) || defined(__i386__)) && !defined(GLOWMOTE_PLAIN_ONLY)
 #define GLOWMOTE_AVX2 1
 #endif
+// NEON (Advanced SIMD) is part of every 64-bit ARM processor.
+#if defined(__aarch64__) && !defined(GLOWMOTE_PLAIN_ONLY)
+#define GLOWMOTE_NEON 1
+#endif
 
-// The instruction sets the fast paths are written for, in order. Every level gives the same
-// results to the bit; a higher one is only faster.
-enum class SimdLevel : uint8_t { Plain, Sse2, Avx2 };
+// The instruction sets the fast paths are written for: plain C++, then x86's in order, and 64-bit
+// ARM's. Every level gives the same results to the bit; a higher one is only faster.
+enum class SimdLevel : uint8_t { Plain, Sse2, Avx2, Neon };
+
+// Whether a processor whose best level is `best` runs `level`: plain C++ everywhere, the others up
+// to the best of their own family (x86 or ARM).
+bool SimdLevelRuns(SimdLevel level, SimdLevel best);
 
 // The best level this build and processor can run (AVX2 also needs the operating system to save
 // its registers).
 SimdLevel ProcessorSimdLevel();
 
 // The level the fast paths start at: the processor's best, or the lower one the environment
-// variable GLOWMOTE_SIMD names ("plain", "sse2" or "avx2"; never above the processor's, and any
-// other value is ignored). Read once, at the first call.
+// variable GLOWMOTE_SIMD names ("plain", "sse2", "avx2" or "neon"; never above the processor's
+// in its family, and any other value, or a level of the other family, is ignored). Read once, at
+// the first call.
 SimdLevel ChosenSimdLevel();
 
 // What a GLOWMOTE_SIMD value asks for, given the processor's best: the lower of the two, or
-// `best` for a null or unknown value.
+// `best` for a null or unknown value or a level of the other family.
 SimdLevel SimdLevelFromSetting(const char* value, SimdLevel best);
 
-// "plain", "sse2" or "avx2".
+// "plain", "sse2", "avx2" or "neon".
 const char* SimdLevelName(SimdLevel level);

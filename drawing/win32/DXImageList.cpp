@@ -26,6 +26,15 @@ void TDXImageList::DrawPasses(int32_t index, std::span<const AdditivePass> passe
     dxDraw_->WithSurface([&](TDirectDrawSurface& surface) { item.DrawPasses(surface, passes); });
 }
 
+void TDXImageList::DrawParticles(int32_t index, std::span<const ParticlePasses> particles) {
+    if (dxDraw_ == nullptr || index < 0 || index >= Count()) {
+        return;
+    }
+    TPictureCollectionItem& item = *items_[index];
+    dxDraw_->WithSurface(
+        [&](TDirectDrawSurface& surface) { item.DrawParticles(surface, particles); });
+}
+
 void TDXImageList::ObjectsCreated() {
     for (auto& item : items_) {
         item->DrawingObjectsCreated(dxDraw_->PatternHost());

@@ -35,6 +35,8 @@ class TDXImageList : public DrawingControlEvents {
     }
     // Passes of item `index` in order, all under one hold of the lock and the surfaces.
     void DrawPasses(int32_t index, std::span<const AdditivePass> passes);
+    // Particles of item `index` in order, the same way.
+    void DrawParticles(int32_t index, std::span<const ParticlePasses> particles);
 
     void ObjectsCreated() override;
     void SurfacesRestored() override;

@@ -33,7 +33,7 @@ const Format Formats[] = {
 class BlendDifferentialTest : public testing::TestWithParam<BlendKernelLevel> {
   protected:
     void SetUp() override {
-        if (GetParam() > SupportedBlendKernelLevel()) {
+        if (SetBlendKernelLevel(GetParam()) != GetParam()) {
             GTEST_SKIP() << "processor lacks this kernel level";
         }
     }
@@ -225,7 +225,7 @@ TEST_P(BlendDifferentialTest, BatchesMatchThePassesDrawnOneByOne) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, BlendDifferentialTest,
                          testing::Values(BlendKernelLevel::Plain, BlendKernelLevel::Sse2,
-                                         BlendKernelLevel::Avx2),
+                                         BlendKernelLevel::Avx2, BlendKernelLevel::Neon),
                          [](const testing::TestParamInfo<BlendKernelLevel>& info) {
                              return BlendLevelName(info.param);
                          });

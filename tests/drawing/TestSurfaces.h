@@ -60,6 +60,8 @@ inline std::string BlendLevelName(BlendKernelLevel level) {
         return "Plain";
     case BlendKernelLevel::Sse2:
         return "Sse2";
+    case BlendKernelLevel::Neon:
+        return "Neon";
     case BlendKernelLevel::Avx2:
         break;
     }

@@ -38,7 +38,8 @@ uint64_t SeededRunDigest() {
 }
 
 TEST(SeededRun, TenThousandFramesGiveTheSameDigestEverywhere) {
-    const WalkLevel levels[] = {WalkLevel::Plain, WalkLevel::Sse2, WalkLevel::Avx2};
+    const WalkLevel levels[] = {WalkLevel::Plain, WalkLevel::Sse2, WalkLevel::Avx2,
+                                WalkLevel::Neon};
     for (const WalkLevel level : levels) {
         if (SetWalkLevel(level) != level) {
             std::printf("walk level %d: not supported here\n", static_cast<int>(level));

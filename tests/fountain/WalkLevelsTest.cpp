@@ -87,7 +87,7 @@ struct Walked {
 class WalkLevels : public testing::TestWithParam<WalkLevel> {};
 
 TEST_P(WalkLevels, AgreeOnEdgesGuardsRetirementsAndFreeSlots) {
-    if (SupportedWalkLevel() < GetParam()) {
+    if (SetWalkLevel(GetParam()) != GetParam()) {
         GTEST_SKIP() << "this processor lacks the level";
     }
     // A free group to launch into, each case at each place of a group, then ordinary groups and
@@ -143,9 +143,12 @@ TEST_P(WalkLevels, AgreeOnEdgesGuardsRetirementsAndFreeSlots) {
     EXPECT_EQ(single.Random.State, grouped.Random.State);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, WalkLevels, testing::Values(WalkLevel::Sse2, WalkLevel::Avx2),
+INSTANTIATE_TEST_SUITE_P(Levels, WalkLevels,
+                         testing::Values(WalkLevel::Sse2, WalkLevel::Avx2, WalkLevel::Neon),
                          [](const testing::TestParamInfo<WalkLevel>& info) {
-                             return std::string(info.param == WalkLevel::Sse2 ? "Sse2" : "Avx2");
+                             return std::string(info.param == WalkLevel::Sse2   ? "Sse2"
+                                                : info.param == WalkLevel::Avx2 ? "Avx2"
+                                                                                : "Neon");
                          });
 
 } // namespace

@@ -13,11 +13,23 @@ TEST(SimdLevelFromSetting, LowersNeverRaisesAndIgnoresTheUnknown) {
         SimdLevel Best;
         SimdLevel Expected;
     } cases[] = {
-        {nullptr, SimdLevel::Avx2, SimdLevel::Avx2},  {"sse2", SimdLevel::Avx2, SimdLevel::Sse2},
-        {"plain", SimdLevel::Avx2, SimdLevel::Plain}, {"avx2", SimdLevel::Avx2, SimdLevel::Avx2},
-        {"avx2", SimdLevel::Sse2, SimdLevel::Sse2},   {"sse2", SimdLevel::Plain, SimdLevel::Plain},
-        {"", SimdLevel::Sse2, SimdLevel::Sse2},       {"AVX2", SimdLevel::Sse2, SimdLevel::Sse2},
-        {"avx512", SimdLevel::Avx2, SimdLevel::Avx2}, {"sse2 ", SimdLevel::Avx2, SimdLevel::Avx2},
+        {nullptr, SimdLevel::Avx2, SimdLevel::Avx2},
+        {"sse2", SimdLevel::Avx2, SimdLevel::Sse2},
+        {"plain", SimdLevel::Avx2, SimdLevel::Plain},
+        {"avx2", SimdLevel::Avx2, SimdLevel::Avx2},
+        {"avx2", SimdLevel::Sse2, SimdLevel::Sse2},
+        {"sse2", SimdLevel::Plain, SimdLevel::Plain},
+        {"", SimdLevel::Sse2, SimdLevel::Sse2},
+        {"AVX2", SimdLevel::Sse2, SimdLevel::Sse2},
+        {"avx512", SimdLevel::Avx2, SimdLevel::Avx2},
+        {"sse2 ", SimdLevel::Avx2, SimdLevel::Avx2},
+        // The other family's levels are unknown here.
+        {"neon", SimdLevel::Neon, SimdLevel::Neon},
+        {"plain", SimdLevel::Neon, SimdLevel::Plain},
+        {"sse2", SimdLevel::Neon, SimdLevel::Neon},
+        {"avx2", SimdLevel::Neon, SimdLevel::Neon},
+        {"neon", SimdLevel::Avx2, SimdLevel::Avx2},
+        {"neon", SimdLevel::Plain, SimdLevel::Plain},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SimdLevelFromSetting(c.Value, c.Best), c.Expected)
@@ -26,10 +38,21 @@ TEST(SimdLevelFromSetting, LowersNeverRaisesAndIgnoresTheUnknown) {
 }
 
 TEST(ChosenSimdLevel, IsNeverAboveTheProcessors) {
-    EXPECT_LE(ChosenSimdLevel(), ProcessorSimdLevel());
-#if !defined(GLOWMOTE_SSE2)
+    EXPECT_TRUE(SimdLevelRuns(ChosenSimdLevel(), ProcessorSimdLevel()));
+#if defined(GLOWMOTE_NEON)
+    EXPECT_EQ(ProcessorSimdLevel(), SimdLevel::Neon);
+#elif !defined(GLOWMOTE_SSE2)
     EXPECT_EQ(ProcessorSimdLevel(), SimdLevel::Plain);
 #endif
+}
+
+TEST(SimdLevelRuns, PlainEverywhereOthersUpToTheBestOfTheirFamily) {
+    EXPECT_TRUE(SimdLevelRuns(SimdLevel::Plain, SimdLevel::Neon));
+    EXPECT_TRUE(SimdLevelRuns(SimdLevel::Sse2, SimdLevel::Avx2));
+    EXPECT_FALSE(SimdLevelRuns(SimdLevel::Avx2, SimdLevel::Sse2));
+    EXPECT_FALSE(SimdLevelRuns(SimdLevel::Sse2, SimdLevel::Neon));
+    EXPECT_FALSE(SimdLevelRuns(SimdLevel::Neon, SimdLevel::Avx2));
+    EXPECT_FALSE(SimdLevelRuns(SimdLevel::Neon, SimdLevel::Plain));
 }
 
 } // namespace

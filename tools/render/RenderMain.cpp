@@ -100,7 +100,8 @@ int PrepareRun(const RenderOptions& options, Settings& settings, Audio& audio, i
 bool RenderFrames(const RenderOptions& options, const Settings& settings, const Audio& audio,
                   int64_t frames, const std::vector<std::unique_ptr<FrameSink>>& sinks,
                   std::string& error) {
-    Renderer renderer(audio, settings, options.Seed, options.Fps, options.Format);
+    Renderer renderer(audio, settings, options.Seed, options.Fps, options.Format,
+                      options.Threads != 0 ? options.Threads : DefaultDrawingThreads());
     std::vector<uint8_t> rgb;
     bool failed = false;
     const Renderer::PresentListener capture = [&](int64_t frame, const SoftwareSurface& surface) {
@@ -118,7 +119,13 @@ bool RenderFrames(const RenderOptions& options, const Settings& settings, const 
     };
     Progress progress(!options.Quiet, frames);
     for (int64_t k = 1; k <= frames && !failed && !StopSignal(); ++k) {
-        const FrameRecord record = renderer.RenderFrame(capture);
+        // A frame no sink looks at is drawn while the next ones are worked out.
+        bool looked = false;
+        for (const std::unique_ptr<FrameSink>& sink : sinks) {
+            looked = looked || sink->WantsPicture(k);
+        }
+        const FrameRecord record =
+            renderer.RenderFrame(looked ? capture : Renderer::PresentListener{});
         for (const std::unique_ptr<FrameSink>& sink : sinks) {
             failed = failed || !sink->AddRecord(record, error);
         }
