@@ -325,9 +325,12 @@ std::unique_ptr<BandedDrawing> BandedDrawing::Create(int32_t threads, const Surf
     return std::make_unique<ThreadedBands>(threads, dest, source);
 }
 
+// Two bands, beside the walking thread, where there is a core for each: measured with a full pool
+// on 15 cores, two bands gave 1.3 times one thread's frame rate, while four and eight were slower
+// than one (the particles crowd the bottom rows, so most of them straddle bands and pay their
+// set-up in each, and the hand-offs multiply).
 int32_t DefaultDrawingThreads() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return static_cast<int32_t>(std::clamp(cores, 1u, 8u));
+    return std::thread::hardware_concurrency() >= 3 ? 2 : 1;
 }
 
 #else

@@ -35,6 +35,6 @@ class BandedDrawing {
     virtual void Finish() = 0;
 };
 
-// The threads `--threads` gives by default: the processor's cores, at most eight (more add
-// little: every band's worker reads every particle).
+// The threads `--threads` gives by default: two where the processor has a core for each beside
+// the walking thread, else one.
 int32_t DefaultDrawingThreads();

@@ -278,8 +278,9 @@ Drawing
                      36r + 6g + b, so 0 is black), entries 216 to 255 forty greys
                      round(255 k / 41), k = 1 to 40.
   --threads N        draws each picture in N horizontal bands on N threads, 1 to 64, while the
-                     next frame is worked out (default: the processor's cores, at most 8); the
-                     same bytes for every N. pal8 and the Windows build draw on one thread
+                     next frame is worked out (default: 2 where the processor has 3 cores or
+                     more, else 1); the same bytes for every N. pal8 and the Windows build
+                     draw on one thread.
 
 Output (at least one of )" +
            RunOutputNames(", ") +
