@@ -1,6 +1,7 @@
 // glowmote-render: the plug-in's fountain off-screen, written as pictures and a trace.
 #include "drawing/SpriteSheet.h"
 #include "fountain/SettingsFailure.h"
+#include "tools/render/DefaultSettings.h"
 #include "tools/render/Explain.h"
 #include "tools/render/FrameImage.h"
 #include "tools/render/Progress.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -144,10 +146,16 @@ int ExplainSettingsFile(const std::string& path) {
 
 int Run(const RenderOptions& options) {
     Settings settings;
-    if (!options.SettingsPath.empty()) {
+    std::string settingsPath = options.SettingsPath;
+#ifndef _WIN32
+    if (settingsPath.empty()) {
+        settingsPath = FindDefaultSettingsFile([](const char* name) { return std::getenv(name); });
+    }
+#endif
+    if (!settingsPath.empty()) {
         uint32_t code = 0;
-        if (!ReadSettingsFile(options.SettingsPath, settings, nullptr, code)) {
-            return Fail("cannot read settings file " + options.SettingsPath + ": " +
+        if (!ReadSettingsFile(settingsPath, settings, nullptr, code)) {
+            return Fail("cannot read settings file " + settingsPath + ": " +
                         SettingsFailureMessage(code));
         }
     }
