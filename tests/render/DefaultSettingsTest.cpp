@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 class DefaultSettingsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("glowmote-default-settings-" + std::to_string(getpid()));
+        root =
+            fs::temp_directory_path() / ("glowmote-default-settings-" + std::to_string(getpid()));
         fs::remove_all(root);
         for (const char* folder : {"home/.local/share", "data", "local", "usr"}) {
             fs::create_directories(root / folder / "glowmote");
@@ -57,11 +58,11 @@ TEST_F(DefaultSettingsTest, TakesTheFirstFolderThatHoldsTheFile) {
         // An empty XDG_DATA_HOME is unset; a relative one is ignored, not taken from the
         // current folder.
         {{{"HOME", home}, {"XDG_DATA_HOME", ""}}, "home/.local/share"},
-        {{{"HOME", r + "/empty"}, {"XDG_DATA_HOME", "data"}, {"XDG_DATA_DIRS", r + "/usr"}},
-         "usr"},
+        {{{"HOME", r + "/empty"}, {"XDG_DATA_HOME", "data"}, {"XDG_DATA_DIRS", r + "/usr"}}, "usr"},
         // Then the system's folders in their order, passing over those without the file and
         // relative or empty entries.
-        {{{"HOME", r + "/empty"}, {"XDG_DATA_DIRS", r + "/empty::usr:" + r + "/local:" + r + "/usr"}},
+        {{{"HOME", r + "/empty"},
+          {"XDG_DATA_DIRS", r + "/empty::usr:" + r + "/local:" + r + "/usr"}},
          "local"},
         {{{"XDG_DATA_HOME", r + "/empty"}, {"XDG_DATA_DIRS", r + "/empty"}}, ""},
         // A settings folder with no file in it is no settings file.

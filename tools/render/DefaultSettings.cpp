@@ -28,7 +28,8 @@ std::string FindDefaultSettingsFile(const std::function<const char*(const char*)
     } else if (home != nullptr && *home != '\0') {
         folders.push_back(std::string(home) + "/.local/share");
     }
-    const std::string dataDirs = ValueOr(environment("XDG_DATA_DIRS"), "/usr/local/share:/usr/share");
+    const std::string dataDirs =
+        ValueOr(environment("XDG_DATA_DIRS"), "/usr/local/share:/usr/share");
     for (size_t start = 0; start <= dataDirs.size();) {
         const size_t colon = std::min(dataDirs.find(':', start), dataDirs.size());
         folders.push_back(dataDirs.substr(start, colon - start));
