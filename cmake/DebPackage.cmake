@@ -32,6 +32,16 @@ else()
                   OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
 endif()
 
+# A cross-built program links the cross toolchain's libraries: dpkg-shlibdeps reads them
+# through a wrapper that names the target's packages for them (see cross-shlibdeps.sh). CPack
+# runs it in place of dpkg-shlibdeps, whose path it takes from SHLIBDEPS_EXECUTABLE.
+if(CMAKE_CROSSCOMPILING)
+  set(project_config ${CMAKE_BINARY_DIR}/CPackDebProject.cmake)
+  file(WRITE ${project_config}
+       "set(SHLIBDEPS_EXECUTABLE sh ${deb_dir}/cross-shlibdeps.sh ${CMAKE_FIND_ROOT_PATH}/lib ${deb_arch})\n")
+  set(CPACK_PROJECT_CONFIG_FILE ${project_config})
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME glowmote-render)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

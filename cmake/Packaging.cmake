@@ -80,4 +80,23 @@ add_custom_command(
   COMMENT "Writing ${GLOWMOTE_RELEASE_SETUP}"
   VERBATIM)
 
+# The native tree's Debian package of glowmote-render, beside them (scripts/build names the tree).
+set(GLOWMOTE_NATIVE_TREE "" CACHE PATH "The native build tree, whose .deb the release takes")
+set(release_deb)
+if(GLOWMOTE_NATIVE_TREE)
+  execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE native_arch
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  set(deb_name glowmote-render_${PROJECT_VERSION}_${native_arch}.deb)
+  add_custom_target(
+    release_deb
+    COMMAND ${CMAKE_COMMAND} --build ${GLOWMOTE_NATIVE_TREE} --target deb
+    COMMAND ${CMAKE_COMMAND} -E copy ${GLOWMOTE_NATIVE_TREE}/dist/${deb_name} ${GLOWMOTE_DIST_DIR}/${deb_name}
+    COMMENT "Writing ${GLOWMOTE_DIST_DIR}/${deb_name}"
+    VERBATIM)
+  set(release_deb release_deb)
+endif()
+
 add_custom_target(release DEPENDS ${GLOWMOTE_RELEASE_ZIP} ${GLOWMOTE_RELEASE_SETUP})
+if(release_deb)
+  add_dependencies(release ${release_deb})
+endif()
