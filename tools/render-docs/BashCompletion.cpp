@@ -18,8 +18,8 @@ struct ValueKind {
 
 std::string FormatWords() {
     std::string words = "words";
-    for (const PixelFormat format : {PixelFormat::Xrgb8888, PixelFormat::Rgb888, PixelFormat::Rgb565,
-                                     PixelFormat::Rgb555, PixelFormat::Pal8}) {
+    for (const PixelFormat format : {PixelFormat::Xrgb8888, PixelFormat::Rgb888,
+                                     PixelFormat::Rgb565, PixelFormat::Rgb555, PixelFormat::Pal8}) {
         words += ' ';
         words += PixelFormatName(format);
     }
@@ -48,10 +48,14 @@ std::vector<ValueKind> ValueKinds() {
     const std::string audio = "files wav";
 #endif
     return {
-        {"--audio", audio},         {"--video", VideoFiles()},
-        {"--gif", "files gif"},     {"--settings", "files txt"},
-        {"--explain-settings", "files txt"}, {"--sheet", "files bmp"},
-        {"--trace", "files"},       {"--out", "folders"},
+        {"--audio", audio},
+        {"--video", VideoFiles()},
+        {"--gif", "files gif"},
+        {"--settings", "files txt"},
+        {"--explain-settings", "files txt"},
+        {"--sheet", "files bmp"},
+        {"--trace", "files"},
+        {"--out", "folders"},
         {"--format", FormatWords()},
     };
 }
@@ -134,7 +138,8 @@ _glowmote_render() {
         prev=${COMP_WORDS[COMP_CWORD - 2]}
     fi
     case $prev in
-)" + cases + R"(    esac
+)" + cases +
+           R"(    esac
     mapfile -t COMPREPLY < <(compgen -W ")" +
            names + R"(" -- "$cur")
 }

@@ -8,9 +8,9 @@
 #include <vector>
 
 struct HelpOption {
-    std::string Name;     // "--audio"
-    std::string Argument; // "FILE"; empty for a switch
-    std::string Text;     // the description, its lines joined by single spaces
+    std::string Name;                 // "--audio"
+    std::string Argument;             // "FILE"; empty for a switch
+    std::string Text;                 // the description, its lines joined by single spaces
     std::vector<std::string> Aliases; // other names given as "(also --wav FILE)"
 };
 

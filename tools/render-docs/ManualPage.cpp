@@ -49,10 +49,11 @@ std::string ManualPage(const HelpText& help, const std::vector<ExampleBlock>& ex
                        std::string_view version) {
     std::string page;
     page += ".TH GLOWMOTE\\-RENDER 1 \"\" \"gLoWmoTE " + Roff(version) + "\" \"User Commands\"\n";
-    page += ".SH NAME\nglowmote\\-render \\- the gLoWmoTE particle fountain, off-screen, as pictures, "
-            "GIFs and videos\n";
-    page += ".SH SYNOPSIS\n.B glowmote\\-render\n" + Roff(help.Usage.substr(help.Usage.find(' ') + 1)) +
-            "\n";
+    page +=
+        ".SH NAME\nglowmote\\-render \\- the gLoWmoTE particle fountain, off-screen, as pictures, "
+        "GIFs and videos\n";
+    page += ".SH SYNOPSIS\n.B glowmote\\-render\n" +
+            Roff(help.Usage.substr(help.Usage.find(' ') + 1)) + "\n";
     page += ".SH DESCRIPTION\n" + Roff(help.Description) + "\n";
     for (const std::string& note : help.Notes) {
         page += ".PP\n" + Roff(note) + "\n";
@@ -62,9 +63,9 @@ std::string ManualPage(const HelpText& help, const std::vector<ExampleBlock>& ex
         page += ".SS \"" + Quoted(group.Title) + "\"\n";
         for (const HelpOption& option : group.Options) {
             page += ".TP\n";
-            page += option.Argument.empty()
-                        ? ".B " + Roff(option.Name) + "\n"
-                        : ".BI \"" + Quoted(option.Name) + " \" \"" + Quoted(option.Argument) + "\"\n";
+            page += option.Argument.empty() ? ".B " + Roff(option.Name) + "\n"
+                                            : ".BI \"" + Quoted(option.Name) + " \" \"" +
+                                                  Quoted(option.Argument) + "\"\n";
             page += Roff(option.Text) + "\n";
         }
     }
@@ -72,17 +73,19 @@ std::string ManualPage(const HelpText& help, const std::vector<ExampleBlock>& ex
     for (const auto& [code, meaning] : ExitStatus) {
         page += ".TP\n.B " + std::string(code) + "\n" + Roff(meaning) + "\n";
     }
-    page += ".SH ENVIRONMENT\n"
-            ".TP\n.B XDG_DATA_HOME\nThe user's data folder (default ~/.local/share), searched first "
-            "for glowmote/glowmote.txt when no \\-\\-settings is given.\n"
-            ".TP\n.B XDG_DATA_DIRS\nThe system's data folders, separated by colons (default "
-            "/usr/local/share:/usr/share), searched in order after it.\n";
-    page += ".SH FILES\n"
-            ".TP\n.I /usr/share/glowmote/glowmote.txt\nThe shipped settings, the initial values "
-            "with a remark on each line: copy it to start settings of your own (after cmake \\-\\-install, "
-            "share/glowmote under its prefix).\n"
-            ".TP\n.I /usr/share/glowmote/glowmote\\-readme.txt\nWhat each of the seven settings "
-            "does.\n";
+    page +=
+        ".SH ENVIRONMENT\n"
+        ".TP\n.B XDG_DATA_HOME\nThe user's data folder (default ~/.local/share), searched first "
+        "for glowmote/glowmote.txt when no \\-\\-settings is given.\n"
+        ".TP\n.B XDG_DATA_DIRS\nThe system's data folders, separated by colons (default "
+        "/usr/local/share:/usr/share), searched in order after it.\n";
+    page +=
+        ".SH FILES\n"
+        ".TP\n.I /usr/share/glowmote/glowmote.txt\nThe shipped settings, the initial values "
+        "with a remark on each line: copy it to start settings of your own (another installation "
+        "has it in share/glowmote under its prefix).\n"
+        ".TP\n.I /usr/share/glowmote/glowmote\\-readme.txt\nWhat each of the seven settings "
+        "does.\n";
     if (!examples.empty()) {
         page += ".SH EXAMPLES\n";
         for (const ExampleBlock& example : examples) {
