@@ -5,9 +5,9 @@
 #include "drawing/SpriteSheet.h"
 #include "fountain/FrameStep.h"
 #include "fountain/SettingsReader.h"
-#include "tools/render/Explain.h"
-#include "tools/render/RenderOptions.h"
-#include "tools/render/TraceLine.h"
+#include "offscreen/Explain.h"
+#include "offscreen/RenderOptions.h"
+#include "offscreen/TraceLine.h"
 
 void SurfaceToRgba(const SoftwareSurface& surface, RgbaPicture& rgba) {
     const SurfaceView& view = surface.View();

@@ -5,9 +5,9 @@
 #include "fountain/FountainState.h"
 #include "fountain/Random.h"
 #include "fountain/Settings.h"
+#include "offscreen/Renderer.h"
+#include "offscreen/SoftwareCanvas.h"
 #include "tools/common/Audio.h"
-#include "tools/render/Renderer.h"
-#include "tools/render/SoftwareCanvas.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 // The frame step must not allocate: this program counts every operator new while it runs.
 #include "fountain/FrameStep.h"
+#include "offscreen/SoftwareCanvas.h"
 #include "tests/fountain/FountainDigest.h"
-#include "tools/render/SoftwareCanvas.h"
 
 #include <gtest/gtest.h>
 

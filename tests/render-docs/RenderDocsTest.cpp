@@ -3,7 +3,7 @@
 #include "tools/render-docs/HelpOptions.h"
 #include "tools/render-docs/ManualPage.h"
 #include "tools/render-docs/ReadmeExamples.h"
-#include "tools/render/RenderOptions.h"
+#include "offscreen/RenderOptions.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

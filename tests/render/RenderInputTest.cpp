@@ -1,11 +1,11 @@
 // glowmote-render's inputs: options, frame timing, the settings file and audio.
 
-#include "tools/render/Explain.h"
+#include "offscreen/Explain.h"
+#include "offscreen/RenderAudio.h"
+#include "offscreen/RenderOptions.h"
+#include "offscreen/TraceLine.h"
 #include "tools/render/GifTiming.h"
-#include "tools/render/RenderAudio.h"
-#include "tools/render/RenderOptions.h"
 #include "tools/render/SettingsFile.h"
-#include "tools/render/TraceLine.h"
 
 #include "fountain/SettingsFailure.h"
 

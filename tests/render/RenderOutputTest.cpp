@@ -1,11 +1,11 @@
 // glowmote-render's output: the same seed gives the same bytes, and the pictures drawn.
 
+#include "offscreen/RenderAudio.h"
+#include "offscreen/RenderOptions.h"
+#include "offscreen/Renderer.h"
+#include "offscreen/SoftwareCanvas.h"
+#include "offscreen/TraceLine.h"
 #include "tools/render/FrameImage.h"
-#include "tools/render/RenderAudio.h"
-#include "tools/render/RenderOptions.h"
-#include "tools/render/Renderer.h"
-#include "tools/render/SoftwareCanvas.h"
-#include "tools/render/TraceLine.h"
 
 #include "fountain/FrameStep.h"
 

@@ -3,7 +3,7 @@
 #include "tools/render-docs/BashCompletion.h"
 
 #include "drawing/SoftwareSurface.h"
-#include "tools/render/RenderOptions.h"
+#include "offscreen/RenderOptions.h"
 
 #include <string_view>
 #include <vector>

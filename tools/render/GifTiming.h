@@ -2,7 +2,7 @@
 
 // GifTiming: which frames a GIF shows, and for how long.
 
-#include "tools/render/FrameRate.h"
+#include "offscreen/FrameRate.h"
 
 #include <cstdint>
 #include <optional>

@@ -4,7 +4,7 @@
 
 #include "fountain/Settings.h"
 #include "fountain/SettingsReader.h"
-#include "tools/render/Explain.h"
+#include "offscreen/Explain.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "tools/render/VideoWriter.h"
 
-#include "tools/render/RenderOptions.h"
+#include "offscreen/RenderOptions.h"
 
 #include "tools/render/FfmpegSupport.h"
 

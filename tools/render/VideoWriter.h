@@ -2,8 +2,8 @@
 
 // VideoWriter: the run as a video file with its sound.
 
+#include "offscreen/FrameRate.h"
 #include "tools/common/Audio.h"
-#include "tools/render/FrameRate.h"
 
 #include <cstdint>
 #include <memory>

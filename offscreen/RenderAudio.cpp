@@ -1,6 +1,6 @@
 // The renderer's music: the tune or a file, the formats it reads and the level at a tick.
 
-#include "tools/render/RenderAudio.h"
+#include "offscreen/RenderAudio.h"
 
 #ifdef GLOWMOTE_RENDER_FFMPEG
 #include "tools/render/AudioDecoder.h"

@@ -1,9 +1,9 @@
 // Renderer: the fountain's frames on a software surface, one at a time.
 
-#include "tools/render/Renderer.h"
+#include "offscreen/Renderer.h"
 
 #include "fountain/FrameStep.h"
-#include "tools/render/RenderAudio.h"
+#include "offscreen/RenderAudio.h"
 
 Renderer::Renderer(const Audio& audio, const Settings& settings, uint32_t seed, FrameRate fps,
                    PixelFormat format)

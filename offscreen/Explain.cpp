@@ -1,8 +1,8 @@
 // The settings explainer: what each line of a settings file gives, and its warnings.
 
-#include "tools/render/Explain.h"
+#include "offscreen/Explain.h"
 
-#include "tools/render/TraceLine.h"
+#include "offscreen/TraceLine.h"
 
 #include <cmath>
 #include <cstdio>

@@ -2,7 +2,7 @@
 
 // The trace line: one frame's state as one line of JSON.
 
-#include "tools/render/Renderer.h"
+#include "offscreen/Renderer.h"
 
 #include <string>
 

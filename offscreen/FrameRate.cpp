@@ -1,6 +1,6 @@
 // Frame rates as whole numbers or fractions, and the tick of each frame.
 
-#include "tools/render/FrameRate.h"
+#include "offscreen/FrameRate.h"
 
 #include <charconv>
 #include <numeric>

@@ -1,6 +1,6 @@
 // SoftwareCanvas: the fountain's canvas over a software surface and the sprite sheet.
 
-#include "tools/render/SoftwareCanvas.h"
+#include "offscreen/SoftwareCanvas.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // The trace line: one frame's state as one line of JSON.
 
-#include "tools/render/TraceLine.h"
+#include "offscreen/TraceLine.h"
 
 #include <charconv>
 #include <cmath>

@@ -3,7 +3,7 @@
 // RenderOptions: glowmote-render's options, their parsing and the help text.
 
 #include "drawing/SoftwareSurface.h"
-#include "tools/render/FrameRate.h"
+#include "offscreen/FrameRate.h"
 
 #include <cstdint>
 #include <optional>

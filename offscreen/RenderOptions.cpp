@@ -1,8 +1,8 @@
 // glowmote-render's options: parsing, checking and the help text.
 
-#include "tools/render/RenderOptions.h"
+#include "offscreen/RenderOptions.h"
 
-#include "tools/render/RenderAudio.h"
+#include "offscreen/RenderAudio.h"
 
 #include <charconv>
 #include <cmath>
