@@ -86,20 +86,21 @@ TEST(HelpTextTest, ReadsTheProgramsOwnHelp) {
             EXPECT_FALSE(option.Text.empty()) << option.Name;
         }
     }
-    for (const char* name : {"--audio ", "--settings ", "--video ", "--out ", "--explain-settings ",
-                             "--help "}) {
+    for (const char* name :
+         {"--audio ", "--settings ", "--video ", "--out ", "--explain-settings ", "--help "}) {
         EXPECT_THAT(names, HasSubstr(name));
     }
 }
 
 TEST(ReadmeExamplesTest, TakesTheShellBlocksCommandsWithTheirWords) {
-    const std::string readme = "Intro.\n\n"
-                               "Install `it`:\n\n```sh\ncmake --install build\n```\n\n"
-                               "```\nglowmote-render --not-shell\n```\n\n"
-                               "Then:\n\n```sh\n# A video:\nglowmote-render --video a.mp4\n"
-                               "# Two GIFs,\n# short:\nglowmote-render --gif a.gif\n"
-                               "glowmote-render --gif b.gif  # again\n```\n\n"
-                               "To try `your` own:\n\n```sh\ncp x y\nglowmote-render --settings y\n```\n";
+    const std::string readme =
+        "Intro.\n\n"
+        "Install `it`:\n\n```sh\ncmake --install build\n```\n\n"
+        "```\nglowmote-render --not-shell\n```\n\n"
+        "Then:\n\n```sh\n# A video:\nglowmote-render --video a.mp4\n"
+        "# Two GIFs,\n# short:\nglowmote-render --gif a.gif\n"
+        "glowmote-render --gif b.gif  # again\n```\n\n"
+        "To try `your` own:\n\n```sh\ncp x y\nglowmote-render --settings y\n```\n";
     const std::vector<ExampleBlock> examples = ReadmeExamples(readme);
     ASSERT_EQ(examples.size(), 3u);
     EXPECT_EQ(examples[0].Prose, "A video:");

@@ -65,14 +65,14 @@ bool ParseHelpText(const std::string& help, HelpText& parsed, std::string& error
         return false;
     }
     parsed.Usage = line.substr(7);
-    enum class Place { Description, Groups, Notes } place = Place::Description;
-    bool paragraphOpen = false;
+    bool afterOption = false;   // the line before is an option's or its description's
+    bool paragraphOpen = false; // the line before is text at the margin
     int number = 1;
     while (std::getline(lines, line)) {
         ++number;
         const std::string_view text = line;
         if (Trimmed(text).empty()) {
-            paragraphOpen = false;
+            afterOption = paragraphOpen = false;
             continue;
         }
         if (text.rfind(OptionIndent, 0) == 0) {
@@ -81,11 +81,11 @@ bool ParseHelpText(const std::string& help, HelpText& parsed, std::string& error
                 return false;
             }
             parsed.Groups.back().Options.push_back(OptionFromLine(text));
-            place = Place::Groups;
+            afterOption = true;
             continue;
         }
         if (text.rfind(std::string(DescriptionColumn, ' '), 0) == 0) {
-            if (place != Place::Groups || parsed.Groups.back().Options.empty()) {
+            if (!afterOption) {
                 error = "line " + std::to_string(number) + ": a description with no option";
                 return false;
             }
@@ -98,7 +98,8 @@ bool ParseHelpText(const std::string& help, HelpText& parsed, std::string& error
         }
         // A line at the margin: the description, a group's title or a note. A title is what a
         // group's first option follows directly, so it is decided by the next line.
-        if (place == Place::Description && parsed.Groups.empty() && paragraphOpen) {
+        afterOption = false;
+        if (parsed.Groups.empty() && paragraphOpen) {
             Append(parsed.Description, text);
             continue;
         }
@@ -109,7 +110,6 @@ bool ParseHelpText(const std::string& help, HelpText& parsed, std::string& error
         lines.seekg(after);
         if (titled) {
             parsed.Groups.push_back({std::string(text), {}});
-            place = Place::Groups;
         } else if (parsed.Groups.empty()) {
             Append(parsed.Description, text);
             paragraphOpen = true;
@@ -118,7 +118,6 @@ bool ParseHelpText(const std::string& help, HelpText& parsed, std::string& error
                 parsed.Notes.emplace_back();
             }
             Append(parsed.Notes.back(), text);
-            place = Place::Notes;
             paragraphOpen = true;
         }
     }
