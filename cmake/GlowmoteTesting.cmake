@@ -53,3 +53,11 @@ function(glowmote_add_test name)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
   endif()
 endfunction()
+
+# glowmote_windows_tests_only(): ends the calling CMakeLists.txt outside the Windows tree, for a
+# folder of tests of the Windows-only layers. A macro, so that its return() ends the caller.
+macro(glowmote_windows_tests_only)
+  if(NOT CMAKE_SYSTEM_NAME STREQUAL "Windows")
+    return()
+  endif()
+endmacro()

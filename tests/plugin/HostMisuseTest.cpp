@@ -5,9 +5,9 @@
 #include "plugin/HostName.h"
 #include "plugin/PlugModule.h"
 #include "plugin/Vis.h"
-#include "tests/reliability/ProcessResources.h"
+#include "tests/plugin/ProcessResources.h"
 #include "tests/support/ExeDirectory.h"
-#include "tests/window/WindowTestSupport.h"
+#include "tests/plugin/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "offscreen/RenderAudio.h"
 #include "offscreen/RenderOptions.h"
 #include "offscreen/TraceLine.h"
-#include "tools/render/GifTiming.h"
+#include "tests/support/TempFile.h"
 #include "tools/render/SettingsFile.h"
 
 #include "fountain/SettingsFailure.h"
@@ -22,23 +22,6 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-// A file of the test's own in the temporary directory, removed again at the end.
-class TempFile {
-  public:
-    explicit TempFile(const std::string& contents) {
-        static int counter = 0;
-        path_ = (std::filesystem::temp_directory_path() /
-                 ("glowmote-render-test-" + std::to_string(++counter) + ".txt"))
-                    .string();
-        std::ofstream(path_, std::ios::binary) << contents;
-    }
-    ~TempFile() { std::filesystem::remove(path_); }
-    const std::string& Path() const { return path_; }
-
-  private:
-    std::string path_;
-};
 
 RenderOptions Parse(const std::vector<std::string>& args) {
     RenderOptions options;
@@ -173,35 +156,6 @@ TEST(RenderTime, TicksAndFrameCounts) {
     EXPECT_EQ(RunFrameCount(options, 0, 44100), 300); // exactly 300
 }
 
-// The GIF keeps real time at any rate: its delays add up to the run's length, none is shorter
-// than the two centiseconds browsers honour, and the count it announces is the count it gives.
-TEST(GifTiming, DelaysAddUpToTheRunsLength) {
-    struct Case {
-        FrameRate Fps;
-        int64_t Every;
-        int64_t Frames;
-    };
-    for (const Case& c : {Case{60, 1, 720}, Case{60, 3, 720}, Case{144, 1, 1000},
-                          Case{FrameRate(30000, 1001), 1, 299}, Case{50, 1, 500}, Case{7, 2, 30},
-                          Case{1000, 1, 3}, Case{60, 1, 1}, Case{60, 7, 100}}) {
-        GifTiming timing(c.Fps, c.Every, c.Frames);
-        const int64_t announced = timing.PictureCount();
-        int64_t total = 0, pictures = 0;
-        for (int64_t frame = c.Every; frame <= c.Frames; frame += c.Every) {
-            if (const std::optional<int32_t> delay = timing.Delay(frame)) {
-                EXPECT_GE(*delay, 2);
-                total += *delay;
-                ++pictures;
-            }
-        }
-        const int64_t last = c.Frames - c.Frames % c.Every;
-        const int64_t length =
-            FrameTick(last + c.Every, c.Fps) / 10 - FrameTick(c.Every, c.Fps) / 10;
-        EXPECT_EQ(total, std::max<int64_t>(length, 2)) << c.Fps.PerSecond() << " every " << c.Every;
-        EXPECT_EQ(pictures, announced);
-    }
-}
-
 TEST(RenderAudio, LevelIsTheHighByteOfChannelZeroAtTheTicksSample) {
     Audio audio;
     audio.SampleRate = 44100;
@@ -240,43 +194,6 @@ TEST(RenderAudio, ReadsAWavFileAndRefusesOthers) {
     ASSERT_TRUE(LoadRenderAudio("", audio, error, warning));
     EXPECT_EQ(audio.SampleRate, 44100); // the built-in tune
     EXPECT_GT(audio.FrameCount(), 44100u);
-}
-
-TEST(SettingsFile, FailsWithThePluginsCodesAndMessages) {
-    Settings settings;
-    settings.Gravity = 9;
-    uint32_t code = 0;
-    const std::string missing =
-        (std::filesystem::temp_directory_path() / "glowmote-render-none.txt").string();
-    EXPECT_FALSE(ReadSettingsFile(missing, settings, nullptr, code));
-    EXPECT_EQ(code, 2u);
-    EXPECT_EQ(SettingsFailureMessage(code), "File not found");
-
-    const std::string noDirectory =
-        (std::filesystem::temp_directory_path() / "glowmote-render-none" / "glowmote.txt").string();
-    EXPECT_FALSE(ReadSettingsFile(noDirectory, settings, nullptr, code));
-    EXPECT_EQ(code, 3u);
-    EXPECT_EQ(SettingsFailureMessage(code), "Invalid filename");
-
-    EXPECT_FALSE(
-        ReadSettingsFile(std::filesystem::temp_directory_path().string(), settings, nullptr, code));
-    EXPECT_EQ(code, 5u);
-    EXPECT_EQ(settings.Gravity, 9); // nothing stored
-}
-
-TEST(SettingsFile, ReadsLinesAcrossTheReadingsPieces) {
-    // A first line longer than one read, so that its remark and the next lines span pieces.
-    const TempFile file("0.5 " + std::string(200000, 'r') + "\r\n2\r\n1.25\n3\n-1\n0.5\n3");
-    Settings settings;
-    uint32_t code = 0;
-    ASSERT_TRUE(ReadSettingsFile(file.Path(), settings, nullptr, code));
-    EXPECT_EQ(settings.Gravity, 0.5);
-    EXPECT_EQ(settings.SizeDecay, 2);
-    EXPECT_EQ(settings.BounceDivisor, 1.25);
-    EXPECT_EQ(settings.ColorSpeed, 3);
-    EXPECT_EQ(settings.Drift, -1);
-    EXPECT_EQ(settings.DriftRate, 0.5);
-    EXPECT_EQ(settings.SpriteStyle, 3);
 }
 
 std::vector<ExplainedLine> ExplainLines(const std::string& contents) {

@@ -3,7 +3,7 @@
 
 #include "plugin/PlugModule.h"
 #include "plugin/Vis.h"
-#include "tests/window/WindowTestSupport.h"
+#include "tests/plugin/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 

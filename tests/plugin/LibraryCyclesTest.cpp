@@ -3,8 +3,8 @@
 // it over and over leaves nothing behind.
 
 #include "plugin/VisRecords.h"
-#include "tests/reliability/GrowthTrend.h"
-#include "tests/reliability/ProcessResources.h"
+#include "tests/plugin/GrowthTrend.h"
+#include "tests/plugin/ProcessResources.h"
 #include "tests/support/ExeDirectory.h"
 #include "tools/hostkit/HostLoop.h"
 #include "tools/hostkit/PluginLibrary.h"

@@ -2,7 +2,7 @@
 
 #include "plugin/HostName.h"
 #include "plugin/PlugForm.h"
-#include "tests/window/WindowTestSupport.h"
+#include "tests/plugin/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 

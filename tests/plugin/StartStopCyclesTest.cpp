@@ -4,9 +4,9 @@
 
 #include "plugin/PlugModule.h"
 #include "plugin/Vis.h"
-#include "tests/reliability/GrowthTrend.h"
-#include "tests/reliability/ProcessResources.h"
-#include "tests/window/WindowTestSupport.h"
+#include "tests/plugin/GrowthTrend.h"
+#include "tests/plugin/ProcessResources.h"
+#include "tests/plugin/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 

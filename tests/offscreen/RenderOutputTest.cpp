@@ -5,15 +5,12 @@
 #include "offscreen/Renderer.h"
 #include "offscreen/SoftwareCanvas.h"
 #include "offscreen/TraceLine.h"
+#include "tests/support/RgbPixels.h"
 #include "tools/render/FrameImage.h"
 
 #include "fountain/FrameStep.h"
 
 #include <gtest/gtest.h>
-
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#include <stb_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -33,22 +30,6 @@ constexpr PixelFormat AllFormats[] = {PixelFormat::Xrgb8888, PixelFormat::Rgb888
 const Audio& Tune() {
     static const Audio tune = SynthesizeTune();
     return tune;
-}
-
-std::vector<uint8_t> DecodePng(const std::vector<uint8_t>& png, int& width, int& height) {
-    int channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &width,
-                                            &height, &channels, 3);
-    EXPECT_NE(pixels, nullptr);
-    EXPECT_EQ(channels, 3);
-    std::vector<uint8_t> rgb(pixels, pixels + static_cast<size_t>(width) * height * 3);
-    stbi_image_free(pixels);
-    return rgb;
-}
-
-uint32_t RgbAt(const std::vector<uint8_t>& rgb, int width, int x, int y) {
-    const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-    return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
 }
 
 // Every picture and trace line of a run, and the PNG files of every 20th picture.
@@ -187,74 +168,6 @@ TEST(TraceNumbers, ReadBackExactly) {
     EXPECT_EQ(FormatDouble(std::numeric_limits<double>::infinity()), "Infinity");
     EXPECT_EQ(FormatDouble(-std::numeric_limits<double>::infinity()), "-Infinity");
     EXPECT_EQ(FormatDouble(std::nan("")), "NaN");
-}
-
-TEST(FramePng, ExpandsEachChannelWithoutBitReplication) {
-    struct Case {
-        PixelFormat Format;
-        uint32_t Pixel;
-        uint32_t Rgb;
-    };
-    const Case cases[] = {
-        {PixelFormat::Rgb565, 0xFFFF, 0xF8FCF8},
-        {PixelFormat::Rgb565, 0x5285, 0x505028},
-        {PixelFormat::Rgb565, 0xF800, 0xF80000},
-        {PixelFormat::Rgb565, 0x07E0, 0x00FC00},
-        {PixelFormat::Rgb565, 0x0821, 0x080408},
-        {PixelFormat::Rgb555, 0x7FFF, 0xF8F8F8},
-        {PixelFormat::Rgb555, 0x8000, 0x000000},
-        {PixelFormat::Rgb555, 0x0421, 0x080808},
-        {PixelFormat::Xrgb8888, 0xFF102030, 0x102030},
-        {PixelFormat::Rgb888, 0x102030, 0x102030},
-        {PixelFormat::Pal8, 1, 0x000033},
-        {PixelFormat::Pal8, 215, 0xFFFFFF},
-        {PixelFormat::Pal8, 216, 0x060606},
-        {PixelFormat::Pal8, 255, 0xF9F9F9},
-    };
-    for (const Case& c : cases) {
-        SoftwareSurface surface(3, 2, c.Format);
-        surface.SetPalette(RenderPalette());
-        WritePixel(surface.View(), 2, 1, c.Pixel);
-        std::vector<uint8_t> rgb;
-        int width = 0, height = 0;
-        const std::vector<uint8_t> decoded = DecodePng(SurfaceToPng(surface, rgb), width, height);
-        ASSERT_EQ(width, 3);
-        ASSERT_EQ(height, 2);
-        EXPECT_EQ(RgbAt(decoded, width, 2, 1), c.Rgb)
-            << PixelFormatName(c.Format) << " pixel " << std::hex << c.Pixel;
-        EXPECT_EQ(RgbAt(decoded, width, 0, 0), 0u);
-    }
-}
-
-TEST(FramePng, A565RunShowsTheSurfacesPixelsExpanded) {
-    Renderer renderer(Tune(), Settings{}, 1, 60, PixelFormat::Rgb565);
-    int checkedFrames = 0;
-    for (int k = 1; k <= 90; ++k) {
-        renderer.RenderFrame([&](int64_t frame, const SoftwareSurface& surface) {
-            if (frame % 30 != 0) {
-                return;
-            }
-            std::vector<uint8_t> rgb;
-            int width = 0, height = 0;
-            const std::vector<uint8_t> decoded =
-                DecodePng(SurfaceToPng(surface, rgb), width, height);
-            ASSERT_EQ(width, CanvasWidth);
-            ASSERT_EQ(height, CanvasHeight);
-            int lit = 0;
-            for (int y = 0; y < height; ++y) {
-                for (int x = 0; x < width; ++x) {
-                    const uint32_t pixel = ReadPixel(surface.View(), x, y);
-                    const uint32_t expanded =
-                        (pixel >> 11) << 19 | ((pixel >> 5) & 63) << 10 | (pixel & 31) << 3;
-                    ASSERT_EQ(RgbAt(decoded, width, x, y), expanded) << x << "," << y;
-                    lit += pixel != 0;
-                }
-            }
-            EXPECT_GT(lit, 100) << "frame " << frame << " shows hardly anything";
-            ++checkedFrames;
-        });
-    }
-    EXPECT_EQ(checkedFrames, 3);
 }
 
 TEST(SoftwareCanvas, DrawsTheSheetInTheSurfacesFormatAndClearsToZero) {

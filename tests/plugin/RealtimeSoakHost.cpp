@@ -11,7 +11,7 @@
 // is read from too. Message boxes are printed as "dialog:" lines and dismissed.
 
 #include "plugin/VisRecords.h"
-#include "tests/reliability/ProcessResources.h"
+#include "tests/plugin/ProcessResources.h"
 #include "tests/support/ExeDirectory.h"
 #include "tools/common/Audio.h"
 #include "tools/hostkit/DialogWatchdog.h"
