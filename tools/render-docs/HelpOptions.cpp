@@ -44,6 +44,11 @@ HelpOption OptionFromLine(std::string_view line) {
     return option;
 }
 
+// Indented as a group's options and its own words are.
+bool GroupIndented(std::string_view line) {
+    return line.size() > 2 && line.rfind("  ", 0) == 0 && line[2] != ' ';
+}
+
 void FindAliases(HelpOption& option) {
     constexpr std::string_view Also = "(also --";
     for (size_t at = option.Text.find(Also); at != std::string::npos;
@@ -92,6 +97,10 @@ bool ParseHelpText(const std::string& help, HelpText& parsed, std::string& error
             Append(parsed.Groups.back().Options.back().Text, Trimmed(text));
             continue;
         }
+        if (GroupIndented(text) && !parsed.Groups.empty() && parsed.Groups.back().Options.empty()) {
+            Append(parsed.Groups.back().Text, Trimmed(text));
+            continue;
+        }
         if (text[0] == ' ') {
             error = "line " + std::to_string(number) + ": indented as neither option nor text";
             return false;
@@ -105,11 +114,11 @@ bool ParseHelpText(const std::string& help, HelpText& parsed, std::string& error
         }
         const std::streampos after = lines.tellg();
         std::string next;
-        const bool titled = std::getline(lines, next) && next.rfind(OptionIndent, 0) == 0;
+        const bool titled = std::getline(lines, next) && GroupIndented(next);
         lines.clear();
         lines.seekg(after);
         if (titled) {
-            parsed.Groups.push_back({std::string(text), {}});
+            parsed.Groups.push_back({std::string(text), {}, {}});
         } else if (parsed.Groups.empty()) {
             Append(parsed.Description, text);
             paragraphOpen = true;

@@ -16,6 +16,7 @@ struct HelpOption {
 
 struct HelpGroup {
     std::string Title; // "Input", "Output (at least one of ...)"
+    std::string Text;  // what the group says before its options, indented by two spaces
     std::vector<HelpOption> Options;
 };
 

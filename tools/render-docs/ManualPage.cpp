@@ -61,6 +61,9 @@ std::string ManualPage(const HelpText& help, const std::vector<ExampleBlock>& ex
     page += ".SH OPTIONS\n";
     for (const HelpGroup& group : help.Groups) {
         page += ".SS \"" + Quoted(group.Title) + "\"\n";
+        if (!group.Text.empty()) {
+            page += Roff(group.Text) + "\n";
+        }
         for (const HelpOption& option : group.Options) {
             page += ".TP\n";
             page += option.Argument.empty() ? ".B " + Roff(option.Name) + "\n"

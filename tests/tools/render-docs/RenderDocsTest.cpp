@@ -17,7 +17,8 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 // Every shape the help text has: a two-line description, an option whose description goes on,
-// one whose name and argument fill their line, a switch, an alias, and notes after the options.
+// one whose name and argument fill their line, a switch, an alias, a group's own words before its
+// options, and notes after the options.
 constexpr const char* ShapedHelp = R"(Usage: prog [options]
 
 Does things,
@@ -29,6 +30,8 @@ Input
   --explain-settings FILE
                      explains
 Other (one of them)
+  Said of them all,
+  at length.
   --quiet            quiet
 
 This build cannot write GIF files.
@@ -43,6 +46,8 @@ TEST(HelpTextTest, ReadsEveryShapeOfLine) {
     EXPECT_EQ(help.Description, "Does things, well.");
     ASSERT_EQ(help.Groups.size(), 2u);
     EXPECT_EQ(help.Groups[1].Title, "Other (one of them)");
+    EXPECT_EQ(help.Groups[0].Text, "");
+    EXPECT_EQ(help.Groups[1].Text, "Said of them all, at length.");
     const HelpOption& audio = help.Groups[0].Options.at(0);
     EXPECT_EQ(audio.Name, "--audio");
     EXPECT_EQ(audio.Argument, "FILE");
@@ -117,11 +122,11 @@ TEST(ManualPageTest, TextCannotBecomeARoffRequestOrEscape) {
     HelpText help;
     help.Usage = "prog [options]";
     help.Description = ".so /etc/passwd and 'quoted";
-    help.Groups = {{"Input \"quoted\"", {{"--audio", "FILE", ".ft B \\fB -1 a-b", {}}}}};
+    help.Groups = {{"Input \"quoted\"", ".group", {{"--audio", "FILE", ".ft B \\fB -1 a-b", {}}}}};
     const std::string page = ManualPage(help, {{"", {"glowmote-render --out x"}}}, "1.0");
     EXPECT_THAT(page, HasSubstr("\n\\&.so /etc/passwd"));
     EXPECT_THAT(page, HasSubstr("\n\\&.ft B \\efB \\-1 a-b\n"));
-    EXPECT_THAT(page, HasSubstr(".SS \"Input \"\"quoted\"\"\"\n"));
+    EXPECT_THAT(page, HasSubstr(".SS \"Input \"\"quoted\"\"\"\n\\&.group\n"));
     EXPECT_THAT(page, HasSubstr(".BI \"\\-\\-audio \" \"FILE\"\n"));
     EXPECT_THAT(page, HasSubstr("\nglowmote-render \\-\\-out x\n"));
     EXPECT_THAT(page, Not(HasSubstr("\n.so")));
