@@ -9,7 +9,6 @@ set(GLOWMOTE_PACKAGE_MAINTAINER "the gLoWmoTE developers <glowmote@users.noreply
     CACHE STRING "The Maintainer field of the Debian package")
 
 # The page, when the web tree has been built by packaging time (scripts/build names it).
-set(GLOWMOTE_STUDIO_PAGE "" CACHE FILEPATH "glowmote-studio.html of the web tree, for the package")
 if(GLOWMOTE_STUDIO_PAGE)
   install(FILES ${GLOWMOTE_STUDIO_PAGE} DESTINATION ${CMAKE_INSTALL_DATADIR}/glowmote OPTIONAL)
 endif()

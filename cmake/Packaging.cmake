@@ -8,17 +8,9 @@ enable_language(RC)
 set(GLOWMOTE_DATA_DIR ${PROJECT_SOURCE_DIR}/data
     CACHE PATH "Folder holding glowmote.txt and glowmote-readme.txt for the release packages")
 
-# The binary version fields want four numbers; missing ones are 0.
-set(version_numbers)
-foreach(part MAJOR MINOR PATCH TWEAK)
-  if("${PROJECT_VERSION_${part}}" STREQUAL "")
-    list(APPEND version_numbers 0)
-  else()
-    list(APPEND version_numbers ${PROJECT_VERSION_${part}})
-  endif()
-endforeach()
-list(JOIN version_numbers "," GLOWMOTE_VERSION_COMMAS)
-list(JOIN version_numbers "." GLOWMOTE_VERSION_DOTTED)
+# The binary version fields want four numbers.
+list(JOIN GLOWMOTE_VERSION_NUMBERS "," GLOWMOTE_VERSION_COMMAS)
+list(JOIN GLOWMOTE_VERSION_NUMBERS "." GLOWMOTE_VERSION_DOTTED)
 
 set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
 configure_file(${packaging_dir}/VersionInfo.rc.in ${CMAKE_CURRENT_BINARY_DIR}/VersionInfo.rc @ONLY)
@@ -42,7 +34,6 @@ configure_file(${packaging_dir}/README.txt ${stage}/README.txt @ONLY NEWLINE_STY
 configure_file(${packaging_dir}/LICENSE ${stage}/LICENSE @ONLY NEWLINE_STYLE CRLF)
 set(data_files ${GLOWMOTE_DATA_DIR}/glowmote.txt ${GLOWMOTE_DATA_DIR}/glowmote-readme.txt)
 # The web tree's page goes into the zip beside them when there is one (scripts/build sets it).
-set(GLOWMOTE_STUDIO_PAGE "" CACHE FILEPATH "glowmote-studio.html of the web tree, for the release zip")
 set(zip_extra_files)
 if(GLOWMOTE_STUDIO_PAGE)
   set(zip_extra_files ${GLOWMOTE_STUDIO_PAGE})

@@ -6,6 +6,7 @@
 
 // The seven tuning values, in the order of the lines of glowmote.txt. Drift and DriftRate are also
 // live state: the frame step changes them, and the next start reads them again from the file.
+// SettingsTable (SettingsTable.h) describes each of them for the reader, the tools and the page.
 struct Settings {
     double Gravity = 0.2;
     double SizeDecay = 1.5;

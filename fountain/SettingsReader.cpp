@@ -2,6 +2,8 @@
 
 #include "fountain/SettingsReader.h"
 
+#include "fountain/SettingsTable.h"
+
 #include <cstring>
 
 namespace {
@@ -9,7 +11,10 @@ namespace {
 constexpr uint8_t LineFeed = 10;
 constexpr uint8_t CarriageReturn = 13;
 constexpr uint8_t Space = 32;
-constexpr int IntegerLine = 6; // SpriteStyle, the seventh line
+
+bool IsIntegerLine(int line) {
+    return SettingsTable[static_cast<size_t>(line)].Kind == SettingKind::Integer;
+}
 
 } // namespace
 
@@ -38,7 +43,7 @@ void SettingsReader::Feed(const uint8_t* bytes, size_t count) {
 }
 
 void SettingsReader::FeedValue(char character) {
-    if (Stored == IntegerLine) {
+    if (IsIntegerLine(Stored)) {
         Integer.Feed(character);
     } else {
         Real.Feed(character);
@@ -58,17 +63,16 @@ void SettingsReader::FeedValue(char character) {
 }
 
 void SettingsReader::EndLine() {
+    const SettingDescription& setting = SettingsTable[static_cast<size_t>(Stored)];
     double value = 0.0;
-    if (Stored == IntegerLine) {
-        const int32_t style = Integer.Value();
-        Target.SpriteStyle = style;
-        value = style;
+    if (setting.Kind == SettingKind::Integer) {
+        const int32_t number = Integer.Value();
+        Target.*setting.Integer = number;
+        value = number;
         Current.Form = Integer.Form();
     } else {
         value = Real.Value();
-        double* const reals[] = {&Target.Gravity,    &Target.SizeDecay, &Target.BounceDivisor,
-                                 &Target.ColorSpeed, &Target.Drift,     &Target.DriftRate};
-        *reals[Stored] = value;
+        Target.*setting.Real = value;
         Current.Form = Real.Form();
     }
     if (Details != nullptr) {

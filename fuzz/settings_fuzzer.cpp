@@ -1,6 +1,7 @@
 // libFuzzer target for the settings reader: any bytes must read without a fault, give finite
 // values, read alike whole and in pieces, and agree with a plain line-by-line reading of the text.
 #include "fountain/SettingsReader.h"
+#include "fountain/SettingsTable.h"
 
 #include <cerrno>
 #include <cmath>
@@ -20,11 +21,16 @@ void Check(bool condition) {
 }
 
 bool Same(const Settings& a, const Settings& b) {
-    const double aReals[] = {a.Gravity,    a.SizeDecay, a.BounceDivisor,
-                             a.ColorSpeed, a.Drift,     a.DriftRate};
-    const double bReals[] = {b.Gravity,    b.SizeDecay, b.BounceDivisor,
-                             b.ColorSpeed, b.Drift,     b.DriftRate};
-    return std::memcmp(aReals, bReals, sizeof aReals) == 0 && a.SpriteStyle == b.SpriteStyle;
+    for (const SettingDescription& setting : SettingsTable) {
+        const bool same =
+            setting.Kind == SettingKind::Integer
+                ? a.*setting.Integer == b.*setting.Integer
+                : std::memcmp(&(a.*setting.Real), &(b.*setting.Real), sizeof(double)) == 0;
+        if (!same) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The lines as the file's reader sees them: split at line feeds, carriage returns left out.
@@ -67,10 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     wholeReader.Finish();
     Check(wholeReader.Complete());
 
-    const double reals[] = {whole.Gravity,    whole.SizeDecay, whole.BounceDivisor,
-                            whole.ColorSpeed, whole.Drift,     whole.DriftRate};
-    for (const double value : reals) {
-        Check(std::isfinite(value));
+    for (const SettingDescription& setting : SettingsTable) {
+        Check(std::isfinite(SettingValue(whole, setting)));
     }
 
     // The same bytes in pieces of a size the input itself picks.
@@ -85,19 +89,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::vector<std::string> lines = Lines(data, size);
     Settings model = untouched;
-    double* const modelReals[] = {&model.Gravity,    &model.SizeDecay, &model.BounceDivisor,
-                                  &model.ColorSpeed, &model.Drift,     &model.DriftRate};
-    for (size_t k = 0; k < 6; ++k) {
+    for (size_t k = 0; k < SettingsLineCount; ++k) {
+        const SettingDescription& setting = SettingsTable[k];
+        if (setting.Kind == SettingKind::Integer) {
+            model.*setting.Integer = ConvertInteger(ValueText(lines[k]));
+            continue;
+        }
         const std::string text(ValueText(lines[k]));
-        *modelReals[k] = ConvertReal(text);
+        model.*setting.Real = ConvertReal(text);
         if (details[k].Form == ValueForm::WellFormed) {
-            CheckAgainstStrtod(text, *modelReals[k]);
+            CheckAgainstStrtod(text, model.*setting.Real);
         }
         Check(details[k].ValueTextLength == text.size());
         Check(details[k].PrefixText() == std::string_view(text).substr(0, details[k].PrefixLength));
         Check(details[k].HasTab == (text.find('\t') != std::string::npos));
     }
-    model.SpriteStyle = ConvertInteger(ValueText(lines[6]));
     Check(Same(whole, model));
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "offscreen/Explain.h"
 
+#include "fountain/SettingsTable.h"
 #include "offscreen/TraceLine.h"
 
 #include <cmath>
@@ -10,12 +11,6 @@
 
 namespace {
 
-constexpr const char* SettingNames[SettingsLineCount] = {
-    "Gravity", "SizeDecay", "BounceDivisor", "ColorSpeed", "Drift", "DriftRate", "SpriteStyle"};
-constexpr size_t SizeDecayLine = 1;
-constexpr size_t BounceDivisorLine = 2;
-constexpr size_t ColorSpeedLine = 3;
-constexpr size_t SpriteStyleLine = 6;
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 // Bytes outside printable ASCII as escapes, so that a stray tab or byte-order mark shows.
@@ -148,9 +143,10 @@ bool HasNonZeroMantissaDigit(std::string_view text) {
     return false;
 }
 
-void ValueWarnings(size_t index, const SettingsLineDetail& line, std::vector<std::string>& out) {
+void ValueWarnings(const SettingDescription& setting, const SettingsLineDetail& line,
+                   std::vector<std::string>& out) {
     const double value = line.Value;
-    if (index != SpriteStyleLine) {
+    if (setting.Kind == SettingKind::Real) {
         if (std::fabs(value) == std::numeric_limits<double>::max()) {
             out.push_back("the number is at or beyond the largest double, so it gives the largest "
                           "double, " +
@@ -164,21 +160,8 @@ void ValueWarnings(size_t index, const SettingsLineDetail& line, std::vector<std
         out.push_back("the number may not fit in 32 bits: it gives the nearest 32-bit limit, " +
                       std::to_string(static_cast<int64_t>(value)));
     }
-    if (index == SizeDecayLine && !(value > 0)) {
-        out.push_back("SizeDecay of 0 or below keeps particles alive forever: the pool fills "
-                      "up and the fountain stops launching");
-    }
-    if (index == BounceDivisorLine && value == 0) {
-        out.push_back("BounceDivisor 0 divides by zero at every bounce: the particle flies "
-                      "off at infinite speed and is never seen again");
-    }
-    if (index == ColorSpeedLine && value < 0) {
-        out.push_back("ColorSpeed below 0 drives the launch colour away from its target "
-                      "instead of toward it");
-    }
-    if (index == SpriteStyleLine && (value < 0 || value > 3)) {
-        out.push_back("SpriteStyle outside 0 to 3 gives invisible particles: they move but "
-                      "the sprite sheet has no pattern for them");
+    if (setting.Warning.Applies(value)) {
+        out.push_back(setting.Warning.Text);
     }
 }
 
@@ -204,10 +187,11 @@ std::vector<ExplainedLine> ExplainSettingsLines(const SettingsLineDetails& detai
     std::vector<ExplainedLine> lines;
     for (size_t index = 0; index < details.size(); ++index) {
         const SettingsLineDetail& line = details[index];
-        const bool integer = index == SpriteStyleLine;
+        const SettingDescription& setting = SettingsTable[index];
+        const bool integer = setting.Kind == SettingKind::Integer;
         ExplainedLine explained;
         explained.Number = static_cast<int>(index + 1);
-        explained.Setting = SettingNames[index];
+        explained.Setting = setting.Name;
         explained.Quoted = Quoted(line);
         explained.Value =
             integer ? std::to_string(static_cast<int64_t>(line.Value)) : FormatDouble(line.Value);
@@ -240,7 +224,7 @@ std::vector<ExplainedLine> ExplainSettingsLines(const SettingsLineDetails& detai
         if (line.HasDecimalComma) {
             warnings.push_back("a decimal comma is not a decimal point: write \".\" instead");
         }
-        ValueWarnings(index, line, warnings);
+        ValueWarnings(setting, line, warnings);
         lines.push_back(std::move(explained));
     }
     return lines;

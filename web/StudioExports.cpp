@@ -2,6 +2,8 @@
 // layer: texts and pictures are handed over as pointers into the module's memory.
 #include "web/StudioSession.h"
 
+#include "fountain/SettingsTable.h"
+
 #include <emscripten/emscripten.h>
 
 #include <string>
@@ -107,10 +109,10 @@ EMSCRIPTEN_KEEPALIVE const char* studio_parse_settings() {
 }
 
 EMSCRIPTEN_KEEPALIVE double studio_parsed_value(int32_t line) {
-    const Settings& values = Parsed().Values;
-    const double reals[] = {values.Gravity,    values.SizeDecay, values.BounceDivisor,
-                            values.ColorSpeed, values.Drift,     values.DriftRate};
-    return line >= 0 && line < 6 ? reals[line] : values.SpriteStyle;
+    // A line out of range answers the last line's value.
+    const size_t index =
+        line >= 0 && line < SettingsLineCount ? static_cast<size_t>(line) : SettingsLineCount - 1;
+    return SettingValue(Parsed().Values, SettingsTable[index]);
 }
 
 EMSCRIPTEN_KEEPALIVE const char* studio_format_settings(double gravity, double sizeDecay,
@@ -119,6 +121,12 @@ EMSCRIPTEN_KEEPALIVE const char* studio_format_settings(double gravity, double s
                                                         int32_t spriteStyle) {
     return Hand(FormatSettingsFile(
         SettingsOf(gravity, sizeDecay, bounceDivisor, colorSpeed, drift, driftRate, spriteStyle)));
+}
+
+// The seven settings' names, kinds, shipped values, ranges and meanings, as JSON.
+EMSCRIPTEN_KEEPALIVE const char* studio_settings_table_json() {
+    static const std::string json = SettingsTableJson();
+    return json.c_str();
 }
 
 // Returns an empty text when the still run has begun, else glowmote-render's reason.

@@ -5,9 +5,12 @@
 #include "drawing/SpriteSheet.h"
 #include "fountain/FrameStep.h"
 #include "fountain/SettingsReader.h"
+#include "fountain/SettingsTable.h"
 #include "offscreen/Explain.h"
 #include "offscreen/RenderOptions.h"
 #include "offscreen/TraceLine.h"
+
+#include <cstdio>
 
 void SurfaceToRgba(const SoftwareSurface& surface, RgbaPicture& rgba) {
     const SurfaceView& view = surface.View();
@@ -128,22 +131,57 @@ ExplainedSettings ExplainSettingsFile(const uint8_t* bytes, size_t count) {
 }
 
 std::string FormatSettingsFile(const Settings& settings) {
-    // The remarks of the shipped file.
-    const double reals[] = {settings.Gravity,    settings.SizeDecay, settings.BounceDivisor,
-                            settings.ColorSpeed, settings.Drift,     settings.DriftRate};
-    const char* const remarks[SettingsLineCount] = {
-        "gravity",    "size lost per time unit", "bounce divisor", "colour speed", "drift at start",
-        "drift rate", "sprite style, 0 to 3"};
     std::string text;
-    for (size_t line = 0; line < SettingsLineCount; ++line) {
+    for (const SettingDescription& setting : SettingsTable) {
         // Every value the parser gives is finite, and FormatDouble writes a finite double in the
         // shortest form that reads back to it, which is one the parser takes as well-formed.
-        text += line < 6 ? FormatDouble(reals[line]) : std::to_string(settings.SpriteStyle);
+        text += setting.Kind == SettingKind::Integer ? std::to_string(settings.*setting.Integer)
+                                                     : FormatDouble(settings.*setting.Real);
         text += ' ';
-        text += remarks[line];
+        text += setting.Remark; // the shipped file's remarks
         text += "\r\n";
     }
     return text;
+}
+
+namespace {
+
+std::string JsonText(std::string_view text) {
+    std::string json = "\"";
+    for (const char character : text) {
+        if (character == '"' || character == '\\') {
+            json += '\\';
+            json += character;
+        } else if (static_cast<unsigned char>(character) < 32) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04X", character);
+            json += escape;
+        } else {
+            json += character;
+        }
+    }
+    return json + "\"";
+}
+
+} // namespace
+
+std::string SettingsTableJson() {
+    std::string json = "[";
+    for (const SettingDescription& setting : SettingsTable) {
+        if (json.size() > 1) {
+            json += ',';
+        }
+        json += "{\"name\":" + JsonText(setting.Name) + ",\"kind\":\"" +
+                (setting.Kind == SettingKind::Integer ? "integer" : "real") +
+                "\",\"shipped\":" + JsonText(setting.ShippedText) +
+                ",\"value\":" + FormatDouble(setting.Shipped) +
+                ",\"remark\":" + JsonText(setting.Remark) +
+                ",\"min\":" + FormatDouble(setting.Minimum) +
+                ",\"max\":" + FormatDouble(setting.Maximum) +
+                ",\"step\":" + FormatDouble(setting.Step) +
+                ",\"meaning\":" + JsonText(setting.Meaning) + "}";
+    }
+    return json + "]";
 }
 
 RgbaPicture SpriteSheetRgba() {

@@ -97,5 +97,10 @@ ExplainedSettings ExplainSettingsFile(const uint8_t* bytes, size_t count);
 // the plug-in's parser reads back exactly that number, then a space and a remark.
 std::string FormatSettingsFile(const Settings& settings);
 
+// The seven settings as the page lays out its controls: a JSON array of objects with each one's
+// name, kind ("real" or "integer"), shipped value text and value, remark, range and step of its
+// control, and line of meaning, in the order of the file's lines.
+std::string SettingsTableJson();
+
 // The sprite sheet's picture as 60 by 60 RGBA bytes.
 RgbaPicture SpriteSheetRgba();

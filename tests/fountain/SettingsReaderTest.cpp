@@ -1,12 +1,14 @@
 // The settings parser on whole files: line ends, remarks, short and broken files.
 
 #include "fountain/SettingsReader.h"
+#include "fountain/SettingsTable.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -18,13 +20,9 @@ Settings Untouched() {
 }
 
 void ExpectSettings(const Settings& actual, const Settings& expected) {
-    EXPECT_EQ(actual.Gravity, expected.Gravity);
-    EXPECT_EQ(actual.SizeDecay, expected.SizeDecay);
-    EXPECT_EQ(actual.BounceDivisor, expected.BounceDivisor);
-    EXPECT_EQ(actual.ColorSpeed, expected.ColorSpeed);
-    EXPECT_EQ(actual.Drift, expected.Drift);
-    EXPECT_EQ(actual.DriftRate, expected.DriftRate);
-    EXPECT_EQ(actual.SpriteStyle, expected.SpriteStyle);
+    for (const SettingDescription& setting : SettingsTable) {
+        EXPECT_EQ(SettingValue(actual, setting), SettingValue(expected, setting)) << setting.Name;
+    }
 }
 
 const std::string ExampleFile = "0.2 gravity\n"
@@ -95,6 +93,29 @@ TEST(SettingsReader, ShippedExampleFileGivesTheInitialValues) {
     ASSERT_TRUE(file) << "data/glowmote.txt";
     const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     ExpectSettings(ReadSettingsText(text, Untouched()), Settings{});
+}
+
+std::string ShippedFile(const char* name) {
+    std::ifstream file(std::string(GLOWMOTE_DATA_DIR "/") + name, std::ios::binary);
+    EXPECT_TRUE(file) << name;
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The shipped file and its readme say what the settings table says.
+TEST(SettingsTable, ShippedFileAndReadmeHoldItsValues) {
+    std::string expected;
+    for (const SettingDescription& setting : SettingsTable) {
+        expected += std::string(setting.ShippedText) + " " + setting.Remark + "\r\n";
+    }
+    EXPECT_EQ(ShippedFile("glowmote.txt"), expected);
+
+    const std::string readme = ShippedFile("glowmote-readme.txt");
+    for (size_t line = 0; line < SettingsTable.size(); ++line) {
+        const SettingDescription& setting = SettingsTable[line];
+        const std::regex row("\nLine " + std::to_string(line + 1) + " +" + setting.Name + " +" +
+                             setting.ShippedText + " ");
+        EXPECT_TRUE(std::regex_search(readme, row)) << setting.Name;
+    }
 }
 
 // A file that exercises every kind of byte the reader tells apart.

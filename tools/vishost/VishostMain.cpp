@@ -54,6 +54,7 @@ struct Options {
     bool DismissDialogs = false;
     bool Mute = false;
     bool RenderCost = false;
+    bool Help = false; // the rest of the command line is not read
 };
 
 // The calling thread's processor time (user and kernel) and the wall clock, in microseconds.
@@ -158,8 +159,8 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options, std::string& error
         } else if (arg == L"--render-cost") {
             options.RenderCost = true;
         } else if (arg == L"--help" || arg == L"-h") {
-            std::fputs(Usage, stdout);
-            std::exit(ExitOk);
+            options.Help = true;
+            return true;
         } else if (arg.rfind(L"--", 0) == 0 || !options.Plugin.empty()) {
             error = "unknown argument: " + Utf8(arg);
             return false;
@@ -327,6 +328,10 @@ int wmain(int argc, wchar_t** argv) {
     if (!ParseOptions(argc, argv, options, error)) {
         std::fprintf(stderr, "vishost: %s\n%s", error.c_str(), Usage);
         return ExitUsage;
+    }
+    if (options.Help) {
+        std::fputs(Usage, stdout);
+        return ExitOk;
     }
     Audio audio;
     if (options.Wav.empty()) {
