@@ -39,6 +39,19 @@ if(GLOWMOTE_STUDIO_PAGE)
   set(zip_extra_files ${GLOWMOTE_STUDIO_PAGE})
 endif()
 
+# The ready looks go into the zip in a folder of their own, beside the plug-in's files.
+file(GLOB look_files CONFIGURE_DEPENDS ${GLOWMOTE_DATA_DIR}/looks/*.txt)
+set(staged_looks)
+foreach(look ${look_files})
+  get_filename_component(look_name ${look} NAME)
+  list(APPEND staged_looks glowmote-looks/${look_name})
+endforeach()
+list(TRANSFORM staged_looks PREPEND ${stage}/ OUTPUT_VARIABLE staged_look_paths)
+add_custom_command(OUTPUT ${staged_look_paths}
+                   COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}/glowmote-looks
+                   COMMAND ${CMAKE_COMMAND} -E copy ${look_files} ${stage}/glowmote-looks
+                   DEPENDS ${look_files} VERBATIM)
+
 # Users get the DLL without its symbol table (about half the size); the version resource stays.
 set(staged_dll ${stage}/vis_glowmote.dll)
 if(CMAKE_STRIP)
@@ -49,14 +62,18 @@ endif()
 add_custom_command(OUTPUT ${staged_dll} COMMAND ${stage_dll_command}
                    DEPENDS vis_glowmote $<TARGET_FILE:vis_glowmote> VERBATIM)
 
-# Flat zip: the user unpacks it straight into the player's Plugins folder.
+# Flat zip: the user unpacks it straight into the player's Plugins folder; only the looks lie in a
+# folder.
 add_custom_command(
   OUTPUT ${GLOWMOTE_RELEASE_ZIP}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${GLOWMOTE_DIST_DIR}
   COMMAND ${CMAKE_COMMAND} -E rm -f ${GLOWMOTE_RELEASE_ZIP}
   COMMAND ${GLOWMOTE_ZIP} -q -j -X ${GLOWMOTE_RELEASE_ZIP} ${staged_dll} ${data_files} ${stage}/LICENSE
           ${stage}/README.txt ${zip_extra_files}
+  COMMAND ${GLOWMOTE_ZIP} -q -X ${GLOWMOTE_RELEASE_ZIP} ${staged_looks}
+  WORKING_DIRECTORY ${stage}
   DEPENDS ${staged_dll} ${data_files} ${stage}/LICENSE ${stage}/README.txt ${zip_extra_files}
+          ${staged_look_paths}
   COMMENT "Writing ${GLOWMOTE_RELEASE_ZIP}"
   VERBATIM)
 

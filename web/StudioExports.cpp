@@ -20,6 +20,11 @@ StudioMusic& Music() {
     return music;
 }
 
+VideoRun& Video() {
+    static VideoRun video;
+    return video;
+}
+
 StillRun& Still() {
     static StillRun still;
     return still;
@@ -73,6 +78,22 @@ EMSCRIPTEN_KEEPALIVE int32_t studio_frame(uint32_t tick, double position) {
     return CountLiveParticles(Live().State());
 }
 
+// The level sample of the music at a playback position (sample frames), and of a sound input's
+// 16-bit sample, for frames that several fountains follow alike.
+EMSCRIPTEN_KEEPALIVE int32_t studio_level_sample(double position) {
+    return Music().LevelSample(static_cast<int64_t>(position));
+}
+
+EMSCRIPTEN_KEEPALIVE int32_t studio_input_level_sample(int32_t sample) {
+    return WaveformByte(static_cast<int16_t>(sample));
+}
+
+// One frame at the tick with the given level sample. Returns the live particles.
+EMSCRIPTEN_KEEPALIVE int32_t studio_frame_at_level(uint32_t tick, int32_t levelSample) {
+    Live().Frame(tick, static_cast<uint8_t>(levelSample));
+    return CountLiveParticles(Live().State());
+}
+
 EMSCRIPTEN_KEEPALIVE const uint8_t* studio_picture() {
     return Live().Picture().data();
 }
@@ -102,10 +123,10 @@ EMSCRIPTEN_KEEPALIVE uint8_t* studio_scratch(uint32_t count) {
     return Scratch().data();
 }
 
-// Reads the scratch bytes as glowmote.txt; returns the explainer's account.
+// Reads the scratch bytes as glowmote.txt; returns the explainer's account as JSON.
 EMSCRIPTEN_KEEPALIVE const char* studio_parse_settings() {
     Parsed() = ExplainSettingsFile(Scratch().data(), Scratch().size());
-    return Parsed().Explanation.c_str();
+    return Hand(ExplanationJson(Parsed()));
 }
 
 EMSCRIPTEN_KEEPALIVE double studio_parsed_value(int32_t line) {
@@ -153,6 +174,66 @@ EMSCRIPTEN_KEEPALIVE double studio_still_frames_done() {
 
 EMSCRIPTEN_KEEPALIVE const uint8_t* studio_still_picture() {
     return Still().Picture().data();
+}
+
+// Reads the scratch bytes as the video's music, a WAV file; returns an empty text, else the
+// reason.
+EMSCRIPTEN_KEEPALIVE const char* studio_video_read_wav() {
+    std::string error;
+    const bool read = Video().ReadWav(Scratch().data(), Scratch().size(), error);
+    Scratch() = std::vector<uint8_t>();
+    return Hand(read ? std::string() : error.empty() ? "the file holds no samples" : error);
+}
+
+EMSCRIPTEN_KEEPALIVE void studio_video_use_tune() {
+    Video().UseMusic(Music().Tune());
+}
+
+EMSCRIPTEN_KEEPALIVE int16_t* studio_video_prepare_music(int32_t rate, int32_t frames) {
+    return Video().PrepareMusic(rate, frames);
+}
+
+EMSCRIPTEN_KEEPALIVE const int16_t* studio_video_music_samples() {
+    return Video().Music().Samples.data();
+}
+
+EMSCRIPTEN_KEEPALIVE int32_t studio_video_music_rate() {
+    return Video().Music().SampleRate;
+}
+
+EMSCRIPTEN_KEEPALIVE int32_t studio_video_music_channels() {
+    return Video().Music().Channels;
+}
+
+EMSCRIPTEN_KEEPALIVE double studio_video_music_frames() {
+    return static_cast<double>(Video().Music().FrameCount());
+}
+
+// Returns an empty text when the run has begun, else glowmote-render's reason.
+EMSCRIPTEN_KEEPALIVE const char* studio_video_begin(const char* seed, const char* fps,
+                                                    int32_t scale, double gravity, double sizeDecay,
+                                                    double bounceDivisor, double colorSpeed,
+                                                    double drift, double driftRate,
+                                                    int32_t spriteStyle) {
+    std::string error;
+    const bool begun = Video().Begin(
+        seed, fps, scale,
+        SettingsOf(gravity, sizeDecay, bounceDivisor, colorSpeed, drift, driftRate, spriteStyle),
+        error);
+    return Hand(begun ? std::string() : error);
+}
+
+EMSCRIPTEN_KEEPALIVE double studio_video_frames() {
+    return static_cast<double>(Video().Frames());
+}
+
+// The next frame's picture, or null once every frame is made.
+EMSCRIPTEN_KEEPALIVE const uint8_t* studio_video_next() {
+    return Video().Next() ? Video().Picture().data() : nullptr;
+}
+
+EMSCRIPTEN_KEEPALIVE void studio_video_end() {
+    Video().End();
 }
 
 EMSCRIPTEN_KEEPALIVE const uint8_t* studio_sprite_sheet() {

@@ -126,8 +126,135 @@ ExplainedSettings ExplainSettingsFile(const uint8_t* bytes, size_t count) {
     reader.Feed(bytes, count);
     raw.Feed(bytes, count);
     reader.Finish();
-    result.Explanation = ExplanationText(ExplainSettingsLines(details, raw));
+    result.Lines = ExplainSettingsLines(details, raw);
+    result.Explanation = ExplanationText(result.Lines);
     return result;
+}
+
+namespace {
+
+std::string JsonString(std::string_view text) {
+    std::string json = "\"";
+    for (const char character : text) {
+        const auto byte = static_cast<unsigned char>(character);
+        if (character == '"' || character == '\\') {
+            json += '\\';
+            json += character;
+        } else if (byte < 32 || byte > 126) {
+            // Bytes, not UTF-8: each one as the character of that number.
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+            json += escape;
+        } else {
+            json += character;
+        }
+    }
+    return json + "\"";
+}
+
+// The form's name as the explainer's text writes it: what stands between the line's known
+// beginning and its closing parenthesis.
+std::string FormWords(const ExplainedLine& line) {
+    const std::string text = ExplanationText({line});
+    const size_t from = ("line " + std::to_string(line.Number) + " (" + line.Setting +
+                         "): " + line.Quoted + " gives " + line.Value + " (")
+                            .size();
+    return text.substr(from, text.find('\n') - 1 - from);
+}
+
+} // namespace
+
+std::string ExplanationJson(const ExplainedSettings& explained) {
+    std::string json = "{\"explanation\":" + JsonString(explained.Explanation) + ",\"lines\":[";
+    for (const ExplainedLine& line : explained.Lines) {
+        json += line.Number > 1 ? ",{" : "{";
+        json += "\"number\":" + std::to_string(line.Number);
+        json += ",\"setting\":" + JsonString(line.Setting);
+        json += ",\"quoted\":" + JsonString(line.Quoted);
+        json += ",\"value\":" + JsonString(line.Value);
+        json += ",\"form\":" + JsonString(FormWords(line));
+        json += ",\"rawLine\":" + JsonString(line.RawLine);
+        json += ",\"warnings\":[";
+        for (size_t k = 0; k < line.Warnings.size(); ++k) {
+            json += (k > 0 ? "," : "") + JsonString(line.Warnings[k]);
+        }
+        json += "]}";
+    }
+    return json + "]}";
+}
+
+bool VideoRun::ReadWav(const uint8_t* bytes, size_t count, std::string& error) {
+    End();
+    std::string warning;
+    return ParseWav(bytes, count, music_, error, &warning) && music_.FrameCount() > 0;
+}
+
+void VideoRun::UseMusic(const Audio& music) {
+    End();
+    music_ = music;
+}
+
+int16_t* VideoRun::PrepareMusic(int32_t rate, int32_t frames) {
+    End();
+    music_.SampleRate = rate;
+    music_.Channels = 1;
+    music_.Samples.assign(static_cast<size_t>(frames > 0 ? frames : 0), 0);
+    return music_.Samples.data();
+}
+
+bool VideoRun::Begin(const std::string& seed, const std::string& fps, int32_t scale,
+                     const Settings& settings, std::string& error) {
+    renderer_.reset();
+    RenderOptions options;
+    if (!ParseRenderOptions({"--seed", seed, "--fps", fps, "--video-scale", std::to_string(scale)},
+                            options, error)) {
+        return false;
+    }
+    if (music_.FrameCount() == 0) {
+        error = "the music holds no samples";
+        return false;
+    }
+    frames_ = RunFrameCount(options, static_cast<int64_t>(music_.FrameCount()), music_.SampleRate);
+    if (frames_ < 1) {
+        error = "the music is shorter than one frame";
+        return false;
+    }
+    scale_ = options.VideoScale;
+    renderer_ = std::make_unique<Renderer>(music_, settings, options.Seed, options.Fps,
+                                           PixelFormat::Xrgb8888);
+    return true;
+}
+
+bool VideoRun::Next() {
+    if (!renderer_ || renderer_->FramesDone() >= frames_) {
+        return false;
+    }
+    renderer_->RenderFrame(
+        [this](int64_t, const SoftwareSurface& surface) { SurfaceToRgba(surface, picture_); });
+    const int32_t width = CanvasWidth * scale_;
+    const int32_t height = CanvasHeight * scale_;
+    if (scale_ == 1) {
+        scaled_ = picture_;
+        return true;
+    }
+    scaled_.resize(static_cast<size_t>(width) * height * 4);
+    const auto* in = reinterpret_cast<const uint32_t*>(picture_.data());
+    auto* out = reinterpret_cast<uint32_t*>(scaled_.data());
+    for (int32_t y = 0; y < height; ++y) {
+        const uint32_t* row = in + static_cast<size_t>(y / scale_) * CanvasWidth;
+        for (int32_t x = 0; x < width; ++x) {
+            *out++ = row[x / scale_];
+        }
+    }
+    return true;
+}
+
+void VideoRun::End() {
+    renderer_.reset();
+    frames_ = 0;
+    music_ = Audio{};
+    picture_ = RgbaPicture{};
+    scaled_ = RgbaPicture{};
 }
 
 std::string FormatSettingsFile(const Settings& settings) {

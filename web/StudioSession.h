@@ -5,6 +5,7 @@
 #include "fountain/FountainState.h"
 #include "fountain/Random.h"
 #include "fountain/Settings.h"
+#include "offscreen/Explain.h"
 #include "offscreen/Renderer.h"
 #include "offscreen/SoftwareCanvas.h"
 #include "tools/common/Audio.h"
@@ -82,6 +83,38 @@ class StillRun {
     RgbaPicture picture_;
 };
 
+// A video's frames as glowmote-render --video makes them: the music's own samples, the seed, the
+// frame rate and the settings, from frame 1 at fixed ticks, each picture `scale` times as large
+// with sharp pixels. As many frames as the music lasts.
+class VideoRun {
+  public:
+    // The music as a WAV file's bytes, read as glowmote-render reads it; false with its reason.
+    bool ReadWav(const uint8_t* bytes, size_t count, std::string& error);
+    void UseMusic(const Audio& music);
+    // Room for channel 0 of music another decoder gave, at `rate`; the page copies the samples in.
+    int16_t* PrepareMusic(int32_t rate, int32_t frames);
+    const Audio& Music() const { return music_; }
+
+    // glowmote-render's checks of the seed and the frame rate; false with its message.
+    bool Begin(const std::string& seed, const std::string& fps, int32_t scale,
+               const Settings& settings, std::string& error);
+    int64_t Frames() const { return frames_; }
+    // Makes the next frame's picture; false once every frame is made.
+    bool Next();
+    int64_t FramesDone() const { return renderer_ ? renderer_->FramesDone() : 0; }
+    const RgbaPicture& Picture() const { return scaled_; }
+    // Lets the music and the run go.
+    void End();
+
+  private:
+    Audio music_;
+    std::unique_ptr<Renderer> renderer_;
+    int64_t frames_ = 0;
+    int32_t scale_ = 1;
+    RgbaPicture picture_;
+    RgbaPicture scaled_;
+};
+
 // The canvas's bytes of a 32-bit surface.
 void SurfaceToRgba(const SoftwareSurface& surface, RgbaPicture& rgba);
 
@@ -89,9 +122,14 @@ void SurfaceToRgba(const SoftwareSurface& surface, RgbaPicture& rgba);
 // plug-in reads them.
 struct ExplainedSettings {
     Settings Values;
+    std::vector<ExplainedLine> Lines;
     std::string Explanation;
 };
 ExplainedSettings ExplainSettingsFile(const uint8_t* bytes, size_t count);
+
+// The explainer's account as JSON: {"explanation": the whole text, "lines": [{"number",
+// "setting", "quoted", "value", "form", "rawLine", "warnings": [...]}, ...]}.
+std::string ExplanationJson(const ExplainedSettings& explained);
 
 // glowmote.txt in the plug-in's format: seven lines ending in CR LF, each value written so that
 // the plug-in's parser reads back exactly that number, then a space and a remark.

@@ -32,6 +32,9 @@ bool ParseWav(const uint8_t* data, size_t size, Audio& audio, std::string& error
 // bytes than the file's `fileSize` holds. False for anything that is not a WAV file.
 bool WavDataCutShort(const uint8_t* head, size_t headSize, uint64_t fileSize);
 
+// The byte a host hands the plug-in for one 16-bit sample: its high byte.
+uint8_t WaveformByte(int16_t sample);
+
 // The 8-bit waveform a host shows the plug-in when playback is at `position` (a sample frame
 // index): 576 samples per channel ending with the one at `position`, each the high byte of the
 // 16-bit sample. Mono audio fills both channels alike. Positions before the start, or past the

@@ -2,11 +2,11 @@
 
 #include "tools/common/Audio.h"
 
-namespace {
-
-uint8_t HighByte(int16_t sample) {
+uint8_t WaveformByte(int16_t sample) {
     return static_cast<uint8_t>(static_cast<uint16_t>(sample) >> 8);
 }
+
+namespace {
 
 int16_t SampleAt(const Audio& audio, int64_t position, int channel, bool loop) {
     const int64_t frames = static_cast<int64_t>(audio.FrameCount());
@@ -30,11 +30,11 @@ int16_t SampleAt(const Audio& audio, int64_t position, int channel, bool loop) {
 void FillWaveform(const Audio& audio, int64_t position, bool loop, uint8_t out[2][576]) {
     for (int channel = 0; channel < 2; ++channel) {
         for (int i = 0; i < 576; ++i) {
-            out[channel][i] = HighByte(SampleAt(audio, position - 575 + i, channel, loop));
+            out[channel][i] = WaveformByte(SampleAt(audio, position - 575 + i, channel, loop));
         }
     }
 }
 
 uint8_t LevelSampleAt(const Audio& audio, int64_t position, bool loop) {
-    return HighByte(SampleAt(audio, position, 0, loop));
+    return WaveformByte(SampleAt(audio, position, 0, loop));
 }

@@ -38,18 +38,19 @@ try {
             // page's clock, so that the live frames go on from there.
             await browser.evaluate(`(() => {
         for (let k = 0; k < 2700; ++k) {
-          page.module._studio_frame(Math.floor(performance.now()) >>> 0, positionFrames());
+          glowmoteStudio.stepLive(Math.floor(performance.now()) >>> 0);
         }
       })()`);
         }
         // Settle, then count.
         await new Promise((done) => setTimeout(done, 1000));
         const result = await browser.evaluate(`new Promise((done) => {
-      const frames = page.frames;
+      const fountain = glowmoteStudio.fountain;
+      const frames = fountain.frames;
       const costs = [];
       const began = performance.now();
       const sample = () => {
-        costs.push(page.costs[page.costs.length - 1]);
+        costs.push(fountain.costs[fountain.costs.length - 1]);
         if (performance.now() - began < ${seconds * 1000}) {
           requestAnimationFrame(sample);
         } else {
@@ -57,7 +58,7 @@ try {
           done({ live: Number(document.body.dataset.live),
                  cost: costs.reduce((a, b) => a + b, 0) / costs.length,
                  worst: Math.max(...costs),
-                 fps: (page.frames - frames) / elapsed });
+                 fps: (fountain.frames - frames) / elapsed });
         }
       };
       requestAnimationFrame(sample);
@@ -68,7 +69,7 @@ try {
       const began = performance.now();
       for (let k = 0; k < 300; ++k) {
         tick = (tick + 16) >>> 0;
-        page.module._studio_frame(tick, positionFrames());
+        glowmoteStudio.stepLive(tick);
       }
       return (performance.now() - began) / 300;
     })()`);

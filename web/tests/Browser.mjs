@@ -139,6 +139,14 @@ export class Browser {
         await loaded;
     }
 
+    // Gives the page's file input `inputId` the file at `path`, as a person picking it would.
+    async chooseFile(inputId, path) {
+        const {root} = await this.send('DOM.getDocument', {});
+        const {nodeId} =
+            await this.send('DOM.querySelector', {nodeId : root.nodeId, selector : `#${inputId}`});
+        await this.send('DOM.setFileInputFiles', {nodeId, files : [ path ]});
+    }
+
     async close() {
         try {
             await Promise.race([

@@ -5,61 +5,13 @@
 // node studio-test.mjs --page build/web/glowmote-studio.html --render glowmote-render
 //                      [--chromium PATH] --out DIR
 import assert from 'node:assert/strict';
-import {execFileSync, spawnSync} from 'node:child_process';
-import {existsSync, mkdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
-import {join, resolve} from 'node:path';
-import {pathToFileURL} from 'node:url';
-import {Browser} from './Browser.mjs';
-import {decodePng} from './Png.mjs';
+import {spawnSync} from 'node:child_process';
+import {existsSync, mkdirSync, readFileSync, writeFileSync} from 'node:fs';
+import {join} from 'node:path';
+import {canvasPixels, pageTestOptions, renderedFrame, runPageChecks} from './PageTest.mjs';
+import {writePcmWav} from './TestMusic.mjs';
 
-function option(name, fallback) {
-    const at = process.argv.indexOf(`--${name}`);
-    return at >= 0 && process.argv[at + 1] ? process.argv[at + 1] : fallback;
-}
-
-const pagePath = resolve(option('page', ''));
-const render = option('render', '');
-const chromium = option('chromium', '') || process.env.GLOWMOTE_CHROMIUM || 'chromium';
-const out = resolve(option('out', 'studio-test'));
-if (!existsSync(pagePath) || !render || !existsSync(render)) {
-    console.error(
-        `studio-test: needs --page (the page) and --render (a native glowmote-render); got ${
-            pagePath}, ${render}`);
-    process.exit(2);
-}
-rmSync(out, {recursive : true, force : true});
-mkdirSync(out, {recursive : true});
-const pageUrl = pathToFileURL(pagePath).href;
-
-// glowmote-render's still of the same frame, as RGBA.
-function renderedFrame({seed, fps, frame, settingsLines}) {
-    const dir = join(out, `render-${seed}-${fps}-${frame}-${settingsLines ? 'file' : 'shipped'}`);
-    const args = [
-        '--seed', String(seed), '--fps', String(fps), '--frames', String(frame), '--every',
-        String(frame), '--out', dir, '--quiet'
-    ];
-    if (settingsLines) {
-        const file = `${dir}.txt`;
-        writeFileSync(file, `${settingsLines.join('\r\n')}\r\n`);
-        args.push('--settings', file);
-    }
-    execFileSync(render, args);
-    return decodePng(readFileSync(join(dir, `frame-${String(frame).padStart(5, '0')}.png`)));
-}
-
-const CanvasPixels = `(() => {
-  const canvas = document.getElementById('fountain');
-  const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-  let text = '';
-  for (let i = 0; i < data.length; i += 0x8000) {
-    text += String.fromCharCode(...data.subarray(i, i + 0x8000));
-  }
-  return btoa(text);
-})()`;
-
-async function canvasPixels(browser) {
-    return Buffer.from(await browser.evaluate(CanvasPixels), 'base64');
-}
+const {pageUrl, render, chromium, out} = pageTestOptions('studio-test');
 
 function differingPixels(a, b) {
     let count = 0;
@@ -107,7 +59,7 @@ function check(name, body) { checks.push({name, body}); }
 
 check('the still mode equals glowmote-render\'s frame, with the shipped settings', async (
                                                                                        browser) => {
-    const expected = renderedFrame({seed : 1, fps : 60, frame : 240});
+    const expected = renderedFrame(render, out, {seed : 1, fps : 60, frame : 240});
     await openStill(browser, 'seed=1&fps=60&frame=240');
     const shown = await canvasPixels(browser);
     assert.equal(shown.length, expected.rgba.length);
@@ -119,7 +71,7 @@ check('the still mode equals glowmote-render\'s frame, with the shipped settings
 check('the still mode equals glowmote-render\'s frame, with other settings', async (browser) => {
     // Falling upward, slow decay, springy bounces, random styles, a drift that sways fast.
     const lines = [ '-0.15', '0.9', '0.8', '7.5', '-4', '0.75', '3' ];
-    const expected = renderedFrame({seed : 20261218, fps : 50, frame : 333, settingsLines : lines});
+    const expected = renderedFrame(render, out, {seed : 20261218, fps : 50, frame : 333, settingsLines : lines});
     await openStill(browser, `seed=20261218&fps=50&frame=333&settings=${lines.join(',')}`);
     assert.equal(differingPixels(await canvasPixels(browser), expected.rgba), 0);
 });
@@ -128,6 +80,20 @@ check('a still that glowmote-render would refuse is refused with its message', a
     await browser.navigate(`${pageUrl}?seed=1&fps=0&frame=240`);
     await browser.waitFor("document.body.dataset.state === 'still-refused'", 'the refusal');
     assert.match(await browser.evaluate(text('still-banner')), /would refuse: .*--fps/);
+});
+
+check('a still whose settings= holds other than seven values is refused with the banner', async (
+                                                                                          browser) => {
+    for (const [values, count] of [[ '0.2,1.5,1.4,1.0,0.0', '5 values' ],
+                                   [ '0.2,1.5,1.4,1.0,0.0,0.1,2,9', '8 values' ],
+                                   [ '', '0 values' ]]) {
+        await browser.navigate(`${pageUrl}?seed=1&fps=60&frame=240&settings=${values}`);
+        await browser.waitFor("document.body.dataset.state === 'still-refused'",
+                              `the refusal of ${count}`);
+        assert.match(await browser.evaluate(text('still-banner')),
+                     new RegExp(`^This link cannot be shown as it asks: settings= holds ${
+                         count}, not seven, one for each line of glowmote\\.txt\\.$`));
+    }
 });
 
 check('moving a value changes the picture, from the keyboard', async (browser) => {
@@ -287,26 +253,9 @@ check(
                               'more frames');
 
         // A file it can decode takes over.
-        const rate = 22050;
-        const samples = Buffer.alloc(rate * 2);
-        for (let i = 0; i < rate; ++i) {
-            samples.writeInt16LE(Math.round(Math.sin(i / 8) * 30000), i * 2);
-        }
-        const header = Buffer.alloc(44);
-        header.write('RIFF', 0);
-        header.writeUInt32LE(36 + samples.length, 4);
-        header.write('WAVEfmt ', 8);
-        header.writeUInt32LE(16, 16);
-        header.writeUInt16LE(1, 20);
-        header.writeUInt16LE(1, 22);
-        header.writeUInt32LE(rate, 24);
-        header.writeUInt32LE(rate * 2, 28);
-        header.writeUInt16LE(2, 32);
-        header.writeUInt16LE(16, 34);
-        header.write('data', 36);
-        header.writeUInt32LE(samples.length, 40);
         const wav = join(out, 'tone.wav');
-        writeFileSync(wav, Buffer.concat([ header, samples ]));
+        writePcmWav(wav, {rate : 22050, channels : 1, frames : 22050},
+                    (i) => Math.round(Math.sin(i / 8) * 30000));
         await chooseFile(browser, 'audio-file', wav);
         await browser.waitFor(`${text('music-name')} === 'tone.wav'`, 'the decoded file');
     });
@@ -318,14 +267,14 @@ check('every control is reached from the keyboard, and nothing scrolls sideways 
           await browser.navigate(pageUrl);
           await browser.waitFor("document.body.dataset.state === 'live'", 'the live page');
           const reached = new Set();
-          for (let k = 0; k < 80; ++k) {
+          for (let k = 0; k < 100; ++k) {
               await pressKey(browser, 'Tab', 'Tab', 9);
               reached.add(await browser.evaluate(
                   'document.activeElement.id || document.activeElement.name'));
           }
-          for (const id of ['seed', 'start-again', 'play', 'restart', 'mute', 'use-tune',
-                            'open-audio', 'open-settings', 'save', 'shipped', 'zoom',
-                            'sprite-style', 'slider-0', 'value-6']) {
+          for (const id of ['seed', 'start-again', 'full-screen', 'play', 'restart', 'mute',
+                            'use-tune', 'open-audio', 'listen', 'look-rain', 'open-settings',
+                            'save', 'shipped', 'zoom', 'sprite-style', 'slider-0', 'value-6']) {
               assert.ok(reached.has(id), `${id} is not reached with Tab`);
           }
           assert.ok(
@@ -351,25 +300,4 @@ check('the page asked for nothing from the network', async () => {
     assert.ok(requested.some((url) => url.startsWith('file:')));
 });
 
-const browser = await Browser.launch(chromium);
-let failures = 0;
-try {
-    browser.on('Network.requestWillBeSent', ({request}) => requested.push(request.url));
-    await browser.send('Network.enable');
-    await browser.send('Emulation.setDeviceMetricsOverride',
-                       {width : 1280, height : 1000, deviceScaleFactor : 1, mobile : false});
-    for (const {name, body} of checks) {
-        try {
-            await body(browser);
-            console.log(`ok: ${name}`);
-        } catch (error) {
-            ++failures;
-            console.log(`FAILED: ${name}\n  ${error.stack ?? error}`);
-        }
-    }
-} finally {
-    await browser.close();
-}
-console.log(failures === 0 ? `studio-test: all ${checks.length} passed`
-                           : `studio-test: ${failures} failed`);
-process.exit(failures === 0 ? 0 : 1);
+await runPageChecks({testName : 'studio-test', chromium, checks, requested});

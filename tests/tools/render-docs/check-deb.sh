@@ -21,10 +21,15 @@ expected=(./usr/bin/glowmote-render ./usr/share/bash-completion/completions/glow
           ./usr/share/glowmote/glowmote-readme.txt ./usr/share/glowmote/glowmote.txt
           ./usr/share/man/man1/glowmote-render.1.gz)
 [ -n "$page" ] && [ -f "$page" ] && expected+=(./usr/share/glowmote/glowmote-studio.html)
+looks=()
+for look in "$data"/looks/*.txt; do
+  looks+=("looks/$(basename "$look")")
+  expected+=("./usr/share/glowmote/looks/$(basename "$look")")
+done
 dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $6}' | sort > files.txt
 printf '%s\n' "${expected[@]}" | sort | diff -u - files.txt > files.diff || fail "files: $(cat files.diff)"
 dpkg-deb --extract "$deb" root
-for f in glowmote.txt glowmote-readme.txt; do
+for f in glowmote.txt glowmote-readme.txt "${looks[@]}"; do
   cmp -s "$data/$f" "root/usr/share/glowmote/$f" || fail "$f is not the tree's"
 done
 [ -n "$page" ] && [ -f "$page" ] && { cmp -s "$page" root/usr/share/glowmote/glowmote-studio.html ||

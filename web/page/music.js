@@ -1,0 +1,210 @@
+// The music the live fountain follows: the built-in tune or the user's file, played in a loop,
+// and the playback position the fountain reads its level at.
+import {$, setMessage} from './dom.js';
+import {tune, tuneRate, tuneSeconds, useFileMusic, useTuneMusic} from './wasm.js';
+
+export const music = {
+    context : null,
+    gain : null,
+    buffer : null,
+    name : 'the built-in tune',
+    file : null, // the user's file while it plays; null for the built-in tune
+    playing : true,
+    muted : false,
+    source : null,
+    sourceStart : 0,  // context time at which the source began
+    sourceOffset : 0, // seconds into the music at that moment
+    clockStart : 0,   // page clock (s) at which the music was at 0, while no sound runs
+    pausedAt : 0,
+};
+
+// What the fountain follows when something new cannot be had.
+export function musicGoesOn() {
+    return music.file ? `${music.name} goes on.` : 'The built-in tune goes on.';
+}
+
+// A sample of the browser's (-1 to 1) as the 16-bit sample a player would hand the plug-in.
+export function sixteenBitSample(value) {
+    return Math.max(-32768, Math.min(32767, Math.round(value * 32768)));
+}
+
+function pageSeconds() { return performance.now() / 1000; }
+
+export function ensureAudio() {
+    if (music.context) {
+        return;
+    }
+    try {
+        music.context = new AudioContext();
+    } catch (error) {
+        setMessage('music-message',
+                   `This browser gives no sound (${error.message}); the fountain ` +
+                       'still follows the music.',
+                   true);
+        return;
+    }
+    music.gain = music.context.createGain();
+    music.gain.connect(music.context.destination);
+    music.context.addEventListener('statechange', () => {
+        if (music.playing) {
+            startAt(positionSeconds());
+        }
+        showMusic();
+    });
+    music.buffer = tuneBuffer(music.context);
+}
+
+function tuneBuffer(context) {
+    const {rate, channels, samples} = tune();
+    const frames = samples.length / channels;
+    const buffer = context.createBuffer(channels, frames, rate);
+    for (let channel = 0; channel < channels; ++channel) {
+        const data = buffer.getChannelData(channel);
+        for (let i = 0; i < frames; ++i) {
+            data[i] = samples[channels * i + channel] / 32768;
+        }
+    }
+    return buffer;
+}
+
+function musicRate() { return music.file ? music.buffer.sampleRate : tuneRate(); }
+
+function musicSeconds() { return music.file ? music.buffer.duration : tuneSeconds(); }
+
+// Where playback is, in seconds: what the loudspeaker gives now while sound runs, else the page's
+// clock.
+function positionSeconds() {
+    if (!music.playing) {
+        return music.pausedAt;
+    }
+    const context = music.context;
+    if (music.source && context && context.state === 'running') {
+        const stamp = context.getOutputTimestamp();
+        const heard = stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000;
+        return music.sourceOffset + Math.max(0, heard - music.sourceStart);
+    }
+    return pageSeconds() - music.clockStart;
+}
+
+export function startAt(seconds) {
+    const looped = ((seconds % musicSeconds()) + musicSeconds()) % musicSeconds();
+    if (music.source) {
+        music.source.onended = null;
+        try {
+            music.source.stop();
+        } catch (error) { /* never started */
+        }
+        music.source.disconnect();
+        music.source = null;
+    }
+    music.clockStart = pageSeconds() - looped;
+    const context = music.context;
+    if (music.playing && context && context.state === 'running' && music.buffer) {
+        music.source = context.createBufferSource();
+        music.source.buffer = music.buffer;
+        music.source.loop = true;
+        music.source.connect(music.gain);
+        music.sourceStart = context.currentTime;
+        music.sourceOffset = looped;
+        music.source.start(0, looped);
+    }
+}
+
+// The playback position in sample frames of the music.
+export function positionFrames() { return Math.floor(positionSeconds() * musicRate()); }
+
+export function showMusic() {
+    $('sound-hint').hidden = !music.context || music.context.state === 'running';
+    $('music-name').textContent = music.name;
+    $('play').textContent = music.playing ? 'Pause' : 'Play';
+    $('mute').setAttribute('aria-pressed', String(music.muted));
+    $('mute').textContent = music.muted ? 'Unmute' : 'Mute';
+}
+
+export function userStartsSound() {
+    ensureAudio();
+    if (music.context && music.context.state !== 'running') {
+        music.context.resume().catch(() => {});
+    }
+}
+
+export function setPlaying(playing) {
+    if (playing === music.playing) {
+        return;
+    }
+    if (!playing) {
+        music.pausedAt = positionSeconds();
+    }
+    music.playing = playing;
+    startAt(music.pausedAt);
+    showMusic();
+}
+
+export function togglePlay() {
+    userStartsSound();
+    setPlaying(!music.playing);
+}
+
+export function restartMusic() {
+    userStartsSound();
+    music.pausedAt = 0;
+    startAt(0);
+}
+
+export function toggleMute() {
+    userStartsSound();
+    music.muted = !music.muted;
+    if (music.gain) {
+        music.gain.gain.value = music.muted ? 0 : 1;
+    }
+    showMusic();
+}
+
+export function useTune() {
+    userStartsSound();
+    useTuneMusic();
+    music.file = null;
+    music.name = 'the built-in tune';
+    if (music.context) {
+        music.buffer = tuneBuffer(music.context);
+    }
+    music.pausedAt = 0;
+    startAt(0);
+    showMusic();
+    setMessage('music-message', '', false);
+}
+
+export async function openAudioFile(file) {
+    userStartsSound();
+    const goesOn = musicGoesOn();
+    if (!music.context) {
+        setMessage('music-message',
+                   `Cannot play ${file.name}: this browser gives no sound. ${goesOn}`, true);
+        return;
+    }
+    let decoded;
+    try {
+        decoded = await music.context.decodeAudioData(await file.arrayBuffer());
+    } catch (error) {
+        setMessage('music-message',
+                   `Cannot play ${file.name}: the browser cannot decode it as audio ` +
+                       `(${error && error.message ? error.message : 'unknown format'}). ${goesOn}`,
+                   true);
+        return;
+    }
+    // Channel 0 as the 16-bit samples a player would hand the plug-in.
+    const samples = decoded.getChannelData(0);
+    const channel0 = new Int16Array(samples.length);
+    for (let i = 0; i < samples.length; ++i) {
+        channel0[i] = sixteenBitSample(samples[i]);
+    }
+    useFileMusic(decoded.sampleRate, channel0);
+    music.buffer = decoded;
+    music.file = file;
+    music.name = file.name;
+    music.pausedAt = 0;
+    music.playing = true;
+    startAt(0);
+    showMusic();
+    setMessage('music-message', '', false);
+}

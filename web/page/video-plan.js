@@ -1,0 +1,108 @@
+// The video's plan, without the page: the options offered, the name of the saved file, its size
+// before it is made and the progress line. Plain functions, tested with node.
+
+export const VideoFormats = {
+    mp4 : {extension : 'mp4', video : 'avc', audio : [ 'aac', 'opus' ], words : 'MP4 (H.264)'},
+    webm : {extension : 'webm', video : 'vp9', audio : [ 'opus' ], words : 'WebM (VP9)'},
+};
+export const VideoScales = [ 1, 2, 3 ];
+export const VideoRates = [ '60', '50', '30', '30000/1001' ];
+export const AudioBitrate = 128000;
+// A download is held in the page's memory until it is handed to the browser.
+export const DownloadLimitBytes = 1024 * 1024 * 1024;
+
+// The frame rate's text as a number of frames per second.
+export function framesPerSecond(fps) {
+    const [numerator, denominator = '1'] = String(fps).split('/');
+    return Number(numerator) / Number(denominator);
+}
+
+// How many frames glowmote-render makes of music `musicFrames` sample frames long: each frame
+// whose tick, floor(k × 1000 / fps) ms, still falls inside the music. The module counts the
+// run's frames itself; this tells the sound track's length before the music is decoded.
+export function runFrameCount({musicFrames, rate, fps}) {
+    const [numerator, denominator = '1'] = String(fps).split('/').map(Number);
+    const tick = (k) => Math.floor((k * 1000 * denominator) / numerator);
+    let frames = 0;
+    while (Math.floor((tick(frames + 1) * rate) / 1000) < musicFrames) {
+        ++frames;
+    }
+    return frames;
+}
+
+// An empty text for options the panel offers, else what is wrong with them.
+export function checkVideoOptions({format, scale, fps}) {
+    if (!Object.hasOwn(VideoFormats, format)) {
+        return `the format is mp4 or webm, not ${format}`;
+    }
+    if (!VideoScales.includes(Number(scale))) {
+        return `the scale is 1, 2 or 3, not ${scale}`;
+    }
+    if (!VideoRates.includes(String(fps))) {
+        return `the frame rate is 60, 50, 30 or 30000/1001, not ${fps}`;
+    }
+    return '';
+}
+
+// The saved file's name: the music's, with the format's extension in place of its own;
+// glowmote for the built-in tune (no name) or a name that is all extension.
+export function videoFileName(musicName, format) {
+    const extension = VideoFormats[format].extension;
+    const base = musicName ? String(musicName).replace(/[\\/]/g, '_') : '';
+    const dot = base.lastIndexOf('.');
+    const stem = dot > 0 ? base.slice(0, dot) : base;
+    return `${stem.trim() ? stem : 'glowmote'}.${extension}`;
+}
+
+// The video's bit rate: enough bits per pixel that the sprites' edges survive the codec.
+export function videoBitrate({scale, fps}) {
+    return Math.round(400 * scale * 300 * scale * framesPerSecond(fps) * 0.3);
+}
+
+// A generous guess at the file's size: the encoders keep to their rates give or take a little.
+export function estimatedBytes({scale, fps, seconds}) {
+    return Math.ceil(((videoBitrate({scale, fps}) + AudioBitrate) * seconds * 1.25) / 8);
+}
+
+// Why a download of this size cannot be made, else an empty text.
+export function downloadRefusal(bytes, limit = DownloadLimitBytes) {
+    if (bytes <= limit) {
+        return '';
+    }
+    return `the video would take about ${megabytes(bytes)}, past the ${
+               megabytes(
+                   limit)} a download can hold in the page; choose a smaller scale or a lower ` +
+           'frame rate, or choose where to save it';
+}
+
+export function megabytes(bytes) { return `${Math.round(bytes / (1024 * 1024))} MB`; }
+
+// Seconds as m:ss, or h:mm:ss from an hour on.
+export function clock(seconds) {
+    const whole = Math.max(0, Math.round(seconds));
+    const s = String(whole % 60).padStart(2, '0');
+    const minutes = Math.floor(whole / 60);
+    if (minutes < 60) {
+        return `${minutes}:${s}`;
+    }
+    return `${Math.floor(minutes / 60)}:${String(minutes % 60).padStart(2, '0')}:${s}`;
+}
+
+// The time left at the speed so far; null before there is a speed to go by.
+export function secondsLeft({done, total, elapsed}) {
+    if (!(done > 0) || !(elapsed > 0)) {
+        return null;
+    }
+    return (elapsed * Math.max(0, total - done)) / done;
+}
+
+// "0:12 of 0:30 made, 0:05 left, 2.4 times real time": `made` and `total` in seconds of video,
+// `elapsed` in seconds of the page's clock.
+export function progressLine({made, total, elapsed}) {
+    const left = secondsLeft({done : made, total, elapsed});
+    const parts = [ `${clock(made)} of ${clock(total)} made` ];
+    if (left !== null) {
+        parts.push(`${clock(left)} left`, `${(made / elapsed).toFixed(1)} times real time`);
+    }
+    return parts.join(', ');
+}

@@ -1,0 +1,188 @@
+// The one module that speaks to the WebAssembly module: every call of its functions and every
+// look into its memory is here. The rest of the page hands over and gets back plain values,
+// texts and byte arrays.
+
+export const Width = 400;
+export const Height = 300;
+
+let m = null;
+
+export async function loadStudioModule() {
+    // emscripten's own script, written into the page before this one, defines the factory.
+    m = await globalThis.createStudioModule();
+}
+
+function copyIn(bytes) {
+    const at = m._studio_scratch(bytes.length);
+    m.HEAPU8.set(bytes, at);
+}
+
+function text(pointer) { return m.UTF8ToString(pointer); }
+
+const settingsArguments = (values) => values.slice(0, 7);
+
+// The plug-in's parser and explainer over the bytes of a settings file: the seven values, and
+// the explainer's account as data ({explanation, lines: [{number, setting, quoted, value, form,
+// rawLine, warnings}]}).
+export function explainSettings(bytes) {
+    copyIn(bytes);
+    const account = JSON.parse(text(m._studio_parse_settings()));
+    const values = [];
+    for (let line = 0; line < 7; ++line) {
+        values.push(m._studio_parsed_value(line));
+    }
+    return {values, ...account};
+}
+
+// glowmote.txt in the plug-in's format.
+export function formatSettings(values) {
+    return text(m._studio_format_settings(...settingsArguments(values)));
+}
+
+// ---- the live fountain ----
+
+export function setLiveSettings(values) { m._studio_set_settings(...settingsArguments(values)); }
+
+export function startLive(seed, tick) { m._studio_start(seed, tick); }
+
+// One frame at the tick with the level at the playback position (sample frames); returns the
+// live particles.
+export function liveFrame(tick, position) { return m._studio_frame(tick, position); }
+
+// The level sample of the music at a playback position (sample frames), and of a sound input's
+// 16-bit sample, as the plug-in gets them from a host.
+export function levelAtPosition(position) { return m._studio_level_sample(position); }
+
+export function inputLevelSample(sample) { return m._studio_input_level_sample(sample); }
+
+// One frame at the tick with that level sample; returns the live particles.
+export function liveFrameAtLevel(tick, levelSample) {
+    return m._studio_frame_at_level(tick, levelSample);
+}
+
+// The last frame's picture as RGBA bytes, valid until the next call into the module.
+export function livePicture() { return picturePixels(m._studio_picture(), Width, Height); }
+
+function picturePixels(pointer, width, height) {
+    return m.HEAPU8.subarray(pointer, pointer + width * height * 4);
+}
+
+// ---- music ----
+
+// The built-in tune: {rate, channels, samples} with 16-bit samples interleaved.
+export function tune() {
+    const frames = m._studio_tune_frames();
+    const at = m._studio_tune_samples() >> 1;
+    return {
+        rate : m._studio_tune_rate(),
+        channels : 2,
+        samples : m.HEAP16.slice(at, at + 2 * frames)
+    };
+}
+
+export function tuneSeconds() { return m._studio_tune_frames() / m._studio_tune_rate(); }
+
+export function tuneRate() { return m._studio_tune_rate(); }
+
+// Channel 0 of a file, as the 16-bit samples a player hands the plug-in, for the live fountain.
+export function useFileMusic(rate, channel0) {
+    const at = m._studio_prepare_file_audio(rate, channel0.length) >> 1;
+    m.HEAP16.set(channel0, at);
+    m._studio_use_file_audio(1);
+}
+
+export function useTuneMusic() { m._studio_use_file_audio(0); }
+
+// ---- the looks' previews: fountains of their own, 0 to 15 ----
+
+export function startPreview(index, seed, tick, values) {
+    m._studio_preview_start(index, seed, tick, ...settingsArguments(values));
+}
+
+export function previewFrame(index, tick, levelSample) {
+    m._studio_preview_frame(index, tick, levelSample);
+}
+
+export function previewPicture(index) {
+    return picturePixels(m._studio_preview_picture(index), Width, Height);
+}
+
+// ---- the still mode ----
+
+// Returns an empty text when the still run has begun, else glowmote-render's reason.
+export function beginStill(seed, fps, frame, values) {
+    return m.ccall('studio_still_begin', 'string',
+                   [
+                       'string', 'string', 'string', 'number', 'number', 'number', 'number',
+                       'number', 'number', 'number'
+                   ],
+                   [ seed, fps, frame, ...values ]);
+}
+
+// Runs up to `count` more frames; true once the picture is made.
+export function advanceStill(count) { return m._studio_still_advance(count) !== 0; }
+
+export function stillFramesDone() { return m._studio_still_frames_done(); }
+
+export function stillPicture() { return picturePixels(m._studio_still_picture(), Width, Height); }
+
+// ---- the video's run ----
+
+// The video's music from a WAV file's bytes, read as glowmote-render reads WAV: an empty text,
+// else the reason.
+export function readVideoWav(bytes) {
+    copyIn(bytes);
+    return text(m._studio_video_read_wav());
+}
+
+// The video's music: the built-in tune.
+export function useTuneForVideo() { m._studio_video_use_tune(); }
+
+// The video's music from another decoder: channel 0 as 16-bit samples at `rate`.
+export function setVideoMusic(rate, channel0) {
+    const at = m._studio_video_prepare_music(rate, channel0.length) >> 1;
+    m.HEAP16.set(channel0, at);
+}
+
+export function videoMusic() {
+    return {
+        rate : m._studio_video_music_rate(),
+        channels : m._studio_video_music_channels(),
+        frames : m._studio_video_music_frames(),
+    };
+}
+
+// `count` sample frames of the video's music from `first`, interleaved 16-bit samples (a copy).
+export function videoMusicSamples(first, count) {
+    const channels = m._studio_video_music_channels();
+    const at = (m._studio_video_music_samples() >> 1) + first * channels;
+    return m.HEAP16.slice(at, at + count * channels);
+}
+
+// Returns an empty text and the number of frames when the run has begun, else the reason.
+export function beginVideo({seed, fps, scale, values}) {
+    const error = m.ccall('studio_video_begin', 'string',
+                          [
+                              'string', 'string', 'number', 'number', 'number', 'number', 'number',
+                              'number', 'number', 'number'
+                          ],
+                          [ String(seed), String(fps), scale, ...values ]);
+    return {error, frames : error ? 0 : m._studio_video_frames()};
+}
+
+// The next frame's picture as RGBA bytes (valid until the next call into the module), or null
+// once every frame is made.
+export function nextVideoFrame(scale) {
+    const pointer = m._studio_video_next();
+    return pointer ? picturePixels(pointer, Width * scale, Height * scale) : null;
+}
+
+export function endVideo() { m._studio_video_end(); }
+
+// ---- pictures ----
+
+// The sprite sheet as 60 by 60 RGBA bytes (a copy).
+export function spriteSheet() {
+    const pointer = m._studio_sprite_sheet();
+    return m.HEAPU8.slice(pointer, pointer + 60 * 60 * 4);
+}

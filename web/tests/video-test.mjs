@@ -1,0 +1,288 @@
+// The Video panel in headless Chromium, against the native glowmote-render and FFmpeg: a WAV
+// file made into MP4 and WebM as a person would, checked with ffprobe and frame by frame; a
+// cancel and an undecodable file that save nothing. Also leaves a screenshot of the panel for
+// the README and prints which encoders this Chromium has.
+//
+// node video-test.mjs --page build/web/glowmote-studio.html --render glowmote-render
+//                     [--chromium PATH] --out DIR
+import assert from 'node:assert/strict';
+import {execFileSync} from 'node:child_process';
+import {existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync} from 'node:fs';
+import {basename, join} from 'node:path';
+import {pageTestOptions, runPageChecks} from './PageTest.mjs';
+import {decodePng} from './Png.mjs';
+import {writeWav} from './TestMusic.mjs';
+
+const {pageUrl, render, chromium, out} = pageTestOptions('video-test');
+
+// glowmote-render's frames of the music, as RGBA, by frame number.
+function renderedFrames(music, frames, every) {
+    const dir = join(out, `render-${basename(music)}`);
+    execFileSync(render, [
+        '--audio', music, '--seed', '1', '--fps', '60', '--frames', String(frames), '--every',
+        String(every), '--out', dir, '--quiet'
+    ]);
+    const pictures = new Map();
+    for (let k = every; k <= frames; k += every) {
+        const png = join(dir, `frame-${String(k).padStart(5, '0')}.png`);
+        pictures.set(k, decodePng(readFileSync(png)).rgba);
+    }
+    return pictures;
+}
+
+// Frame k (from 1) of a video file, decoded by FFmpeg as RGBA.
+function videoFrame(path, k) {
+    return execFileSync('ffmpeg',
+                        [
+                            '-v', 'error', '-i', path, '-vf', `select=eq(n\\,${k - 1})`,
+                            '-frames:v', '1', '-f', 'rawvideo', '-pix_fmt', 'rgba', '-'
+                        ],
+                        {maxBuffer : 64 << 20});
+}
+
+function psnr(a, b) {
+    assert.equal(a.length, b.length, 'the pictures differ in size');
+    let sum = 0;
+    for (let i = 0; i < a.length; i += 4) {
+        for (let c = 0; c < 3; ++c) {
+            const d = a[i + c] - b[i + c];
+            sum += d * d;
+        }
+    }
+    const mean = sum / ((a.length / 4) * 3);
+    return mean === 0 ? Infinity : 10 * Math.log10((255 * 255) / mean);
+}
+
+function probe(path) {
+    return JSON.parse(execFileSync('ffprobe', [
+        '-v', 'error', '-show_entries', 'stream=codec_type,codec_name:format=duration', '-of',
+        'json', path
+    ]));
+}
+
+const text = (id) => `document.getElementById('${id}').textContent`;
+const click = (browser, id) => browser.evaluate(`document.getElementById('${id}').click()`);
+const choose = (browser, id, value) => browser.evaluate(`(() => {
+  const e = document.getElementById('${id}');
+  e.value = '${value}';
+  e.dispatchEvent(new Event('change'));
+})()`);
+
+// A fresh, empty folder for the browser's downloads.
+async function downloadsFolder(browser, name) {
+    const folder = join(out, `downloads-${name}`);
+    mkdirSync(folder, {recursive : true});
+    await browser.send('Browser.setDownloadBehavior', {behavior : 'allow', downloadPath : folder},
+                       null);
+    return folder;
+}
+
+async function openLive(browser) {
+    await browser.navigate(pageUrl);
+    await browser.waitFor("document.body.dataset.state === 'live'", 'the live page');
+    await browser.waitFor('document.body.dataset.videoFormats !== undefined', 'the encoders');
+}
+
+async function waitForFile(path, timeoutMs) {
+    const until = Date.now() + timeoutMs;
+    while (!existsSync(path)) {
+        if (Date.now() > until) {
+            throw new Error(`timed out waiting for ${path}`);
+        }
+        await new Promise((done) => setTimeout(done, 100));
+    }
+}
+
+const song = join(out, 'song.wav');
+writeWav(song, 4);
+const musicSeconds = 4;
+
+const checks = [];
+function check(name, body) { checks.push({name, body}); }
+
+let offered = [];
+check('the encoders this Chromium has', async (browser) => {
+    await openLive(browser);
+    const found = await browser.evaluate(`(async () => {
+  const size = {width : 400, height : 300, bitrate : 2000000, framerate : 60};
+  const video = {avc1 : 'avc1.42001f', vp09 : 'vp09.00.10.08'};
+  const audio = {aac : 'mp4a.40.2', opus : 'opus'};
+  const result = {};
+  for (const [name, codec] of Object.entries(video)) {
+    result[name] = (await VideoEncoder.isConfigSupported({codec, ...size})).supported;
+  }
+  for (const [name, codec] of Object.entries(audio)) {
+    result[name] = (await AudioEncoder.isConfigSupported(
+      {codec, sampleRate : 48000, numberOfChannels : 2, bitrate : 128000})).supported;
+  }
+  return result;
+})()`);
+    console.log(`  encoders here: ${JSON.stringify(found)}`);
+    offered =
+        (await browser.evaluate('document.body.dataset.videoFormats')).split(' ').filter(Boolean);
+    console.log(`  formats offered: ${offered.join(', ') || 'none'}`);
+    assert.equal(offered.includes('mp4'), found.avc1 && (found.aac || found.opus));
+    assert.equal(offered.includes('webm'), found.vp09 && found.opus);
+    if (!offered.includes('mp4')) {
+        assert.match(await browser.evaluate(
+                         "document.querySelector('#video-format option[value=mp4]').textContent"),
+                     /not offered, this browser has no/);
+    }
+});
+
+// The same music as FLAC, which mediabunny decodes at its own rate; and as an AAC file whose
+// middle is spoiled: the browser still plays it, but its decoder refuses it whole.
+const flac = join(out, 'song.flac');
+execFileSync('ffmpeg', [ '-v', 'error', '-i', song, flac ]);
+const spoiled = join(out, 'spoiled.m4a');
+execFileSync('ffmpeg', [ '-v', 'error', '-i', song, '-c:a', 'aac', spoiled ]);
+{
+    const bytes = readFileSync(spoiled);
+    for (let i = Math.floor(bytes.length / 3), x = 1; i < (2 * bytes.length) / 3; ++i) {
+        x = (x * 1103515245 + 12345) >>> 0;
+        bytes[i] = x >>> 24;
+    }
+    writeFileSync(spoiled, bytes);
+}
+
+// Picks the music and makes a video of it as a person would; returns the downloads folder.
+async function makeVideo(browser, music, format, name) {
+    await openLive(browser);
+    const downloads = await downloadsFolder(browser, name);
+    await browser.chooseFile('audio-file', music);
+    await browser.waitFor(`${text('music-name')} === '${basename(music)}'`, 'the music');
+    await choose(browser, 'video-format', format);
+    await click(browser, 'make-video');
+    return downloads;
+}
+
+async function liveFountainGoesOn(browser) {
+    const frames = Number(await browser.evaluate('document.body.dataset.frames'));
+    await browser.waitFor(`Number(document.body.dataset.frames) > ${frames + 10}`,
+                          'the live fountain');
+}
+
+for (const [format, music] of [[ 'mp4', song ], [ 'webm', song ], [ 'webm', flac ]]) {
+    check(`${format} of a 4 s ${basename(music)}: glowmote-render's frames, the music's length`,
+          async (browser) => {
+              if (!offered.includes(format)) {
+                  console.log(`  skipped: this Chromium does not encode ${format}`);
+                  return;
+              }
+              const downloads =
+                  await makeVideo(browser, music, format, `${format}-${basename(music)}`);
+              const saved = join(downloads, `song.${format}`);
+              await waitForFile(saved, 120000);
+              await browser.waitFor("document.body.dataset.video === 'done'", 'the video made');
+
+              const {streams, format : container} = probe(saved);
+              const codecs = Object.fromEntries(streams.map((s) => [s.codec_type, s.codec_name]));
+              assert.equal(codecs.video, format === 'mp4' ? 'h264' : 'vp9');
+              assert.ok(format === 'mp4' ? [ 'aac', 'opus' ].includes(codecs.audio)
+                                         : codecs.audio === 'opus',
+                        `sound codec ${codecs.audio}`);
+              assert.ok(Math.abs(Number(container.duration) - musicSeconds) <= 1 / 60 + 1e-3,
+                        `lasts ${container.duration} s`);
+
+              const expected = renderedFrames(music, 120, 20);
+              const frame120 = videoFrame(saved, 120);
+              const near = psnr(frame120, expected.get(120));
+              const far = psnr(frame120, expected.get(100));
+              console.log(`  frame 120: PSNR ${near.toFixed(1)} dB against frame 120, ${
+                  far.toFixed(1)} dB against frame 100`);
+              assert.ok(near >= 32, `frame 120 is ${near.toFixed(1)} dB from glowmote-render's`);
+              assert.ok(far < near - 6, 'frame 120 is as near to frame 100');
+              await liveFountainGoesOn(browser);
+          });
+}
+
+check('a file whose sound cannot be decoded gives the message and saves nothing', async (
+                                                                                      browser) => {
+    const downloads = await makeVideo(browser, spoiled, offered[0] ?? 'mp4', 'spoiled');
+    await browser.waitFor("document.body.dataset.video === 'failed'", 'the failure', 60000);
+    assert.match(
+        await browser.evaluate(text('video-message')),
+        /^Cannot make a video of spoiled\.m4a: the browser cannot decode it as audio \(.+\)\.$/);
+    await liveFountainGoesOn(browser);
+    assert.deepEqual(readdirSync(downloads), []);
+});
+
+// Streaming to a chosen file, with the browser's save dialog and file stood in for: each way it
+// goes wrong gives its message and leaves the file unwritten (its writable aborted, not closed).
+const savePicker = (failure) => `(() => {
+  window.fileLog = [];
+  window.showSaveFilePicker = async ({suggestedName}) => {
+    window.fileLog.push('asked ' + suggestedName);
+    if (${
+    failure === 'dialog'}) throw new DOMException('The user aborted a request.', 'AbortError');
+    return {createWritable : async () => ({
+      async write() {
+        if (${failure === 'disk'}) throw new DOMException('Not enough space', 'QuotaExceededError');
+      },
+      async close() { window.fileLog.push('closed'); },
+      async abort() { window.fileLog.push('aborted'); },
+    })};
+  };
+  document.getElementById('video-save-to').checked = true;
+})()`;
+for (const [failure, message, log] of [
+         [ 'dialog', 'No place to save was chosen: no video was made.', [ 'asked song.webm' ] ],
+         [ 'disk', 'The disk is full: song.webm was not saved.', [ 'asked song.webm', 'aborted' ] ],
+         [ 'none', 'Saved song.webm.', [ 'asked song.webm', 'closed' ] ],
+]) {
+    check(
+        `streaming to a chosen file, ${failure === 'none' ? 'written whole' : `${failure} fails`}`,
+        async (browser) => {
+            if (!offered.includes('webm')) {
+                console.log('  skipped: this Chromium does not encode webm');
+                return;
+            }
+            await openLive(browser);
+            await browser.chooseFile('audio-file', song);
+            await browser.waitFor(`${text('music-name')} === 'song.wav'`, 'the music');
+            await choose(browser, 'video-format', 'webm');
+            await browser.evaluate(savePicker(failure));
+            await click(browser, 'make-video');
+            await browser.waitFor(`${text('video-message')} === '${message}'`, message, 60000);
+            await browser.waitFor("document.getElementById('make-video').disabled === false",
+                                  'the panel ready again');
+            assert.deepEqual(await browser.evaluate('window.fileLog'), log);
+            await liveFountainGoesOn(browser);
+        });
+}
+
+check('cancel halfway saves nothing and brings the live fountain back', async (browser) => {
+    if (offered.length === 0) {
+        console.log('  skipped: no format offered');
+        return;
+    }
+    const longer = join(out, 'longer.wav');
+    writeWav(longer, 60);
+    const downloads = await makeVideo(browser, longer, offered[0], 'cancel');
+    await browser.waitFor("document.body.dataset.video === 'running'", 'the video begun');
+    await browser.waitFor('Number(document.body.dataset.videoFrames) > 1800', 'half the frames',
+                          120000);
+    // The panel at work, for the README.
+    const box = await browser.evaluate(`(() => {
+  const r = document.getElementById('video').getBoundingClientRect();
+  return {x : r.left + scrollX, y : r.top + scrollY, width : r.width, height : r.height};
+})()`);
+    const {data} = await browser.send(
+        'Page.captureScreenshot',
+        {format : 'png', clip : {...box, scale : 1}, captureBeyondViewport : true});
+    writeFileSync(join(out, 'glowmote-studio-video.png'), Buffer.from(data, 'base64'));
+
+    await click(browser, 'cancel-video');
+    await browser.waitFor("document.body.dataset.video === 'cancelled'", 'the cancel');
+    assert.equal(await browser.evaluate(text('video-message')), 'Cancelled: no video was saved.');
+    await liveFountainGoesOn(browser);
+    await new Promise((done) => setTimeout(done, 1000));
+    assert.deepEqual(readdirSync(downloads), []);
+});
+
+const requested = [];
+check('the page asked for nothing from the network', async () => {
+    assert.deepEqual(requested.filter((url) => !/^(file|data|blob):/.test(url)), []);
+});
+
+await runPageChecks({testName : 'video-test', chromium, checks, requested});
