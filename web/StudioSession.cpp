@@ -10,6 +10,7 @@
 #include "offscreen/RenderOptions.h"
 #include "offscreen/TraceLine.h"
 
+#include <algorithm>
 #include <cstdio>
 
 void SurfaceToRgba(const SoftwareSurface& surface, RgbaPicture& rgba) {
@@ -131,19 +132,31 @@ ExplainedSettings ExplainSettingsFile(const uint8_t* bytes, size_t count) {
     return result;
 }
 
+std::string FormatSettingsFile(const Settings& settings) {
+    std::string text;
+    for (const SettingDescription& setting : SettingsTable) {
+        // Every value the parser gives is finite, and FormatDouble writes a finite double in the
+        // shortest form that reads back to it, which is one the parser takes as well-formed.
+        text += setting.Kind == SettingKind::Integer ? std::to_string(settings.*setting.Integer)
+                                                     : FormatDouble(settings.*setting.Real);
+        text += ' ';
+        text += setting.Remark; // the shipped file's remarks
+        text += "\r\n";
+    }
+    return text;
+}
+
 namespace {
 
-std::string JsonString(std::string_view text) {
+std::string JsonText(std::string_view text) {
     std::string json = "\"";
     for (const char character : text) {
-        const auto byte = static_cast<unsigned char>(character);
         if (character == '"' || character == '\\') {
             json += '\\';
             json += character;
-        } else if (byte < 32 || byte > 126) {
-            // Bytes, not UTF-8: each one as the character of that number.
+        } else if (static_cast<unsigned char>(character) < 32) {
             char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+            std::snprintf(escape, sizeof escape, "\\u%04X", character);
             json += escape;
         } else {
             json += character;
@@ -165,18 +178,18 @@ std::string FormWords(const ExplainedLine& line) {
 } // namespace
 
 std::string ExplanationJson(const ExplainedSettings& explained) {
-    std::string json = "{\"explanation\":" + JsonString(explained.Explanation) + ",\"lines\":[";
+    std::string json = "{\"explanation\":" + JsonText(explained.Explanation) + ",\"lines\":[";
     for (const ExplainedLine& line : explained.Lines) {
         json += line.Number > 1 ? ",{" : "{";
         json += "\"number\":" + std::to_string(line.Number);
-        json += ",\"setting\":" + JsonString(line.Setting);
-        json += ",\"quoted\":" + JsonString(line.Quoted);
-        json += ",\"value\":" + JsonString(line.Value);
-        json += ",\"form\":" + JsonString(FormWords(line));
-        json += ",\"rawLine\":" + JsonString(line.RawLine);
+        json += ",\"setting\":" + JsonText(line.Setting);
+        json += ",\"quoted\":" + JsonText(line.Quoted);
+        json += ",\"value\":" + JsonText(line.Value);
+        json += ",\"form\":" + JsonText(FormWords(line));
+        json += ",\"rawLine\":" + JsonText(line.RawLine);
         json += ",\"warnings\":[";
         for (size_t k = 0; k < line.Warnings.size(); ++k) {
-            json += (k > 0 ? "," : "") + JsonString(line.Warnings[k]);
+            json += (k > 0 ? "," : "") + JsonText(line.Warnings[k]);
         }
         json += "]}";
     }
@@ -231,20 +244,26 @@ bool VideoRun::Next() {
     }
     renderer_->RenderFrame(
         [this](int64_t, const SoftwareSurface& surface) { SurfaceToRgba(surface, picture_); });
-    const int32_t width = CanvasWidth * scale_;
-    const int32_t height = CanvasHeight * scale_;
     if (scale_ == 1) {
         scaled_ = picture_;
         return true;
     }
-    scaled_.resize(static_cast<size_t>(width) * height * 4);
+    // Each pixel `scale_` times along its row, then the row itself `scale_` times.
+    const int32_t width = CanvasWidth * scale_;
+    scaled_.resize(static_cast<size_t>(width) * CanvasHeight * scale_ * 4);
     const auto* in = reinterpret_cast<const uint32_t*>(picture_.data());
     auto* out = reinterpret_cast<uint32_t*>(scaled_.data());
-    for (int32_t y = 0; y < height; ++y) {
-        const uint32_t* row = in + static_cast<size_t>(y / scale_) * CanvasWidth;
-        for (int32_t x = 0; x < width; ++x) {
-            *out++ = row[x / scale_];
+    for (int32_t y = 0; y < CanvasHeight; ++y) {
+        uint32_t* const row = out;
+        for (int32_t x = 0; x < CanvasWidth; ++x) {
+            for (int32_t k = 0; k < scale_; ++k) {
+                *out++ = in[x];
+            }
         }
+        for (int32_t k = 1; k < scale_; ++k) {
+            out = std::copy(row, row + width, out);
+        }
+        in += CanvasWidth;
     }
     return true;
 }
@@ -256,41 +275,6 @@ void VideoRun::End() {
     picture_ = RgbaPicture{};
     scaled_ = RgbaPicture{};
 }
-
-std::string FormatSettingsFile(const Settings& settings) {
-    std::string text;
-    for (const SettingDescription& setting : SettingsTable) {
-        // Every value the parser gives is finite, and FormatDouble writes a finite double in the
-        // shortest form that reads back to it, which is one the parser takes as well-formed.
-        text += setting.Kind == SettingKind::Integer ? std::to_string(settings.*setting.Integer)
-                                                     : FormatDouble(settings.*setting.Real);
-        text += ' ';
-        text += setting.Remark; // the shipped file's remarks
-        text += "\r\n";
-    }
-    return text;
-}
-
-namespace {
-
-std::string JsonText(std::string_view text) {
-    std::string json = "\"";
-    for (const char character : text) {
-        if (character == '"' || character == '\\') {
-            json += '\\';
-            json += character;
-        } else if (static_cast<unsigned char>(character) < 32) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04X", character);
-            json += escape;
-        } else {
-            json += character;
-        }
-    }
-    return json + "\"";
-}
-
-} // namespace
 
 std::string SettingsTableJson() {
     std::string json = "[";

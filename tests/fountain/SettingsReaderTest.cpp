@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -109,12 +109,18 @@ TEST(SettingsTable, ShippedFileAndReadmeHoldItsValues) {
     }
     EXPECT_EQ(ShippedFile("glowmote.txt"), expected);
 
+    // Its table of lines: "Line 1  Gravity        0.2   Added to ...".
     const std::string readme = ShippedFile("glowmote-readme.txt");
     for (size_t line = 0; line < SettingsTable.size(); ++line) {
         const SettingDescription& setting = SettingsTable[line];
-        const std::regex row("\nLine " + std::to_string(line + 1) + " +" + setting.Name + " +" +
-                             setting.ShippedText + " ");
-        EXPECT_TRUE(std::regex_search(readme, row)) << setting.Name;
+        const std::string label = "\nLine " + std::to_string(line + 1) + " ";
+        const size_t at = readme.find(label);
+        ASSERT_NE(at, std::string::npos) << label;
+        std::istringstream row(readme.substr(at + label.size(), 80));
+        std::string name, shipped;
+        row >> name >> shipped;
+        EXPECT_EQ(name, setting.Name);
+        EXPECT_EQ(shipped, setting.ShippedText) << setting.Name;
     }
 }
 

@@ -1,67 +1,15 @@
 // The seven values: their controls, what the plug-in's parser makes of each, and glowmote.txt
 // opened and saved.
 import {$, download, setMessage} from './dom.js';
-import {explainSettings, formatSettings, spriteSheet} from './wasm.js';
+import {explainSettings, formatSettings, settingsTable, spriteSheet} from './wasm.js';
 
-const SettingControls = [
-    {
-        name : 'Gravity',
-        min : -1,
-        max : 1,
-        step : 0.01,
-        meaning :
-            'Added to each particle\'s downward speed per time unit; below 0 particles fall upward.'
-    },
-    {
-        name : 'SizeDecay',
-        min : 0,
-        max : 10,
-        step : 0.1,
-        meaning :
-            'Size a particle loses per time unit: they start at 80 to 255 and vanish below 50.'
-    },
-    {
-        name : 'BounceDivisor',
-        min : 0,
-        max : 4,
-        step : 0.05,
-        meaning : 'At an edge the speed across it turns round and is divided by this; 1 keeps it.'
-    },
-    {
-        name : 'ColorSpeed',
-        min : 0,
-        max : 20,
-        step : 0.1,
-        meaning : 'How far the launch colour moves toward its next target per time unit, in levels.'
-    },
-    {
-        name : 'Drift',
-        min : -10,
-        max : 10,
-        step : 0.1,
-        meaning :
-            'The sideways push of new particles at the start, in pixels per time unit; it sways.'
-    },
-    {
-        name : 'DriftRate',
-        min : -2,
-        max : 2,
-        step : 0.01,
-        meaning : 'How much Drift changes per time unit; Drift turns back beyond -10 and 10.'
-    },
-    {
-        name : 'SpriteStyle',
-        min : 0,
-        max : 3,
-        step : 1,
-        meaning : 'The look of new particles: 0, 1 or 2 one style, 3 style 0 or 1 at random.'
-    },
-];
-const ShippedTexts = [ '0.2', '1.5', '1.4', '1.0', '0.0', '0.1', '2' ];
+// Each line's name, shipped value text, control range and meaning, from the module's table.
+let SettingControls = [];
+let ShippedTexts = [];
 
 export const settings = {
-    texts : ShippedTexts.slice(),
-    values : [ 0.2, 1.5, 1.4, 1, 0, 0.1, 2 ],
+    texts : [],
+    values : [],
     fileAccounts : null, // per line, from the last opened file until that line is edited
 };
 
@@ -89,6 +37,10 @@ export function settingsParameter() {
 }
 
 export function buildControls() {
+    SettingControls = settingsTable();
+    ShippedTexts = SettingControls.map((control) => control.shipped);
+    settings.texts = ShippedTexts.slice();
+    settings.values = SettingControls.map((control) => control.value);
     const container = $('controls');
     SettingControls.forEach((control, line) => {
         const box = document.createElement('div');

@@ -41,6 +41,7 @@ import {
     megabytes,
     progressLine,
     runFrameCount,
+    sample16,
     videoBitrate,
     VideoFormats,
     videoFileName
@@ -130,6 +131,9 @@ function options() {
         scale : Number($('video-scale').value),
         fps : $('video-fps').value,
         saveTo : hasSavePicker() && $('video-save-to').checked,
+        // As they stand when the video is asked for.
+        seed : fountain.seed,
+        values : settings.values.slice(),
     };
 }
 
@@ -191,8 +195,8 @@ function cannotDecode(file, why) {
         file.name}: the browser cannot decode it as audio (${why.replace(/\.$/, '')}).`);
 }
 
-// Decodes the track once: each sample to `take`, and channel 0 as 16-bit samples, the way a
-// player hands them to the plug-in, into the module.
+// Decodes the track once: each sample to `take`, and channel 0 as 16-bit samples, as
+// glowmote-render converts them, into the module.
 async function decodeTrack(file, track, take) {
     const rate = track.sampleRate;
     let channel0 = new Int16Array(rate * 60);
@@ -208,8 +212,7 @@ async function decodeTrack(file, track, take) {
                 channel0 = grown;
             }
             for (let i = 0; i < count; ++i) {
-                channel0[frames + i] =
-                    Math.max(-32768, Math.min(32767, Math.round(floats[i] * 32768)));
+                channel0[frames + i] = sample16(floats[i]);
             }
             frames += count;
             if (!(await take(sample))) {
@@ -431,7 +434,7 @@ async function encode({chosen, found, opened, name}) {
     }
     audio.close();
     const begun = beginVideo(
-        {seed : fountain.seed, fps : chosen.fps, scale : chosen.scale, values : settings.values});
+        {seed : chosen.seed, fps : chosen.fps, scale : chosen.scale, values : chosen.values});
     if (begun.error) {
         throw new VideoError(`No video: glowmote-render would refuse this run: ${begun.error}.`);
     }
@@ -441,13 +444,15 @@ async function encode({chosen, found, opened, name}) {
     const height = Height * chosen.scale;
     for (let k = 0; k < frames; ++k) {
         const pixels = nextVideoFrame(chosen.scale);
-        const sample = new VideoSample(pixels, {
+        // A frame of the browser's own, which copies the pixels at once: mediabunny's copy of
+        // raw pixels costs more than the encoding.
+        const sample = new VideoSample(new VideoFrame(pixels, {
             format : 'RGBA',
             codedWidth : width,
             codedHeight : height,
-            timestamp : k / perSecond,
-            duration : 1 / perSecond,
-        });
+            timestamp : Math.round((k * 1e6) / perSecond),
+            duration : Math.round(1e6 / perSecond),
+        }));
         await video.add(sample);
         sample.close();
         if (performance.now() - sliceStart > SliceMilliseconds) {

@@ -34,6 +34,10 @@ export function explainSettings(bytes) {
     return {values, ...account};
 }
 
+// The seven settings as the module describes them: [{name, kind, shipped, value, remark, min,
+// max, step, meaning}], in the order of the file's lines.
+export function settingsTable() { return JSON.parse(text(m._studio_settings_table_json())); }
+
 // glowmote.txt in the plug-in's format.
 export function formatSettings(values) {
     return text(m._studio_format_settings(...settingsArguments(values)));

@@ -100,7 +100,12 @@ const musicSeconds = 4;
 const checks = [];
 function check(name, body) { checks.push({name, body}); }
 
-let offered = [];
+// The formats the page offers here; null until the first check has found them.
+let offered = null;
+function offers(format) {
+    assert.ok(offered !== null, 'the formats offered were not found');
+    return format ? offered.includes(format) : offered.length > 0;
+}
 check('the encoders this Chromium has', async (browser) => {
     await openLive(browser);
     const found = await browser.evaluate(`(async () => {
@@ -129,6 +134,31 @@ check('the encoders this Chromium has', async (browser) => {
                      /not offered, this browser has no/);
     }
 });
+
+check('a browser without an H.264 encoder: mp4 shown as not offered, with the reason',
+      async (browser) => {
+          // The browser's answer for H.264, before the page asks.
+          const {identifier} = await browser.send('Page.addScriptToEvaluateOnNewDocument', {
+              source : `{
+  const asks = VideoEncoder.isConfigSupported.bind(VideoEncoder);
+  VideoEncoder.isConfigSupported = async (config) =>
+      config.codec.startsWith('avc') ? {supported : false, config} : asks(config);
+}`
+          });
+          try {
+              await openLive(browser);
+              const option = "document.querySelector('#video-format option[value=mp4]')";
+              assert.equal(await browser.evaluate(`${option}.disabled`), true);
+              assert.equal(await browser.evaluate(`${option}.textContent`),
+                           'MP4 (H.264): not offered, this browser has no H.264 encoder');
+              assert.match(await browser.evaluate(text('video-formats-note')),
+                           /^MP4 \(H\.264\): this browser has no H\.264 encoder\.$/);
+              assert.equal(await browser.evaluate("document.getElementById('video-format').value"),
+                           offers('webm') ? 'webm' : 'mp4');
+          } finally {
+              await browser.send('Page.removeScriptToEvaluateOnNewDocument', {identifier});
+          }
+      });
 
 // The same music as FLAC, which mediabunny decodes at its own rate; and as an AAC file whose
 // middle is spoiled: the browser still plays it, but its decoder refuses it whole.
@@ -165,7 +195,7 @@ async function liveFountainGoesOn(browser) {
 for (const [format, music] of [[ 'mp4', song ], [ 'webm', song ], [ 'webm', flac ]]) {
     check(`${format} of a 4 s ${basename(music)}: glowmote-render's frames, the music's length`,
           async (browser) => {
-              if (!offered.includes(format)) {
+              if (!offers(format)) {
                   console.log(`  skipped: this Chromium does not encode ${format}`);
                   return;
               }
@@ -198,7 +228,7 @@ for (const [format, music] of [[ 'mp4', song ], [ 'webm', song ], [ 'webm', flac
 
 check('a file whose sound cannot be decoded gives the message and saves nothing', async (
                                                                                       browser) => {
-    const downloads = await makeVideo(browser, spoiled, offered[0] ?? 'mp4', 'spoiled');
+    const downloads = await makeVideo(browser, spoiled, offers() ? offered[0] : 'mp4', 'spoiled');
     await browser.waitFor("document.body.dataset.video === 'failed'", 'the failure', 60000);
     assert.match(
         await browser.evaluate(text('video-message')),
@@ -233,7 +263,7 @@ for (const [failure, message, log] of [
     check(
         `streaming to a chosen file, ${failure === 'none' ? 'written whole' : `${failure} fails`}`,
         async (browser) => {
-            if (!offered.includes('webm')) {
+            if (!offers('webm')) {
                 console.log('  skipped: this Chromium does not encode webm');
                 return;
             }
@@ -252,7 +282,7 @@ for (const [failure, message, log] of [
 }
 
 check('cancel halfway saves nothing and brings the live fountain back', async (browser) => {
-    if (offered.length === 0) {
+    if (!offers()) {
         console.log('  skipped: no format offered');
         return;
     }
