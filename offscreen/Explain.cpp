@@ -169,6 +169,7 @@ void ValueWarnings(const SettingDescription& setting, const SettingsLineDetail& 
 
 void SettingsRawLines::Feed(const uint8_t* bytes, size_t count) {
     for (size_t i = 0; i < count && current_ < SettingsLineCount; ++i) {
+        linesBegun_ = current_ + 1;
         const char c = static_cast<char>(bytes[i]);
         if (c == '\n') {
             ++current_;
@@ -203,6 +204,10 @@ std::vector<ExplainedLine> ExplainSettingsLines(const SettingsLineDetails& detai
             warnings.push_back("the file begins with a UTF-8 byte-order mark (bytes EF BB BF); the "
                                "plug-in does not skip it but reads it as the first characters of "
                                "line 1: save the file without it, as plain text");
+        }
+        if (!raw.Present(index)) {
+            warnings.push_back("the line is missing (the file ends before it): " +
+                               explained.Setting + " reads as " + explained.Value);
         }
         const std::string_view rawLine = raw.Line(index);
         if (!rawLine.empty() && rawLine[0] == ' ') {

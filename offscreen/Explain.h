@@ -22,12 +22,15 @@ class SettingsRawLines {
     void Feed(const uint8_t* bytes, size_t count);
     std::string_view Line(size_t index) const { return {lines_[index].data(), lengths_[index]}; }
     bool Cut(size_t index) const { return cut_[index]; }
+    // Whether the file reaches line `index` (an empty line is there; one past the end is not).
+    bool Present(size_t index) const { return index < linesBegun_; }
 
   private:
     std::array<std::array<char, Capacity>, SettingsLineCount> lines_{};
     std::array<size_t, SettingsLineCount> lengths_{};
     std::array<bool, SettingsLineCount> cut_{};
     size_t current_ = 0;
+    size_t linesBegun_ = 0;
 };
 
 // What one line gives, and why.

@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int32_t MaxVideoScale = 8;
-constexpr double TickRange = 4294967296.0; // the millisecond counter is 32 bits wide
 
 template <class Number> bool ParseNumber(std::string_view text, Number& value) {
     const char* end = text.data() + text.size();
@@ -130,8 +129,9 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
         {"--seconds",
          [&](std::string_view v) {
              double seconds = 0;
+             // A length past the millisecond counter is refused below, with its reason.
              return ParseNumber(v, seconds) && std::isfinite(seconds) && seconds >= 0 &&
-                    seconds < TickRange / 1000 && (options.Seconds = seconds, true);
+                    (options.Seconds = seconds, true);
          },
          "a number of seconds, 0 or more"},
         {"--seed", [&](std::string_view v) { return ParseNumber(v, options.Seed); },
@@ -199,6 +199,15 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
         }
     }
 
+    if (!options.ExplainPath.empty()) {
+        for (const OutputOption& output : OutputOptions) {
+            if (!(options.*output.Path).empty()) {
+                error = "--explain-settings only explains the file and writes nothing else: give " +
+                        std::string(output.Name) + " in a run of its own";
+                return false;
+            }
+        }
+    }
     if (options.Frames && options.Seconds) {
         error = "--frames and --seconds cannot be given together";
         return false;
@@ -213,8 +222,23 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
     return true;
 }
 
+std::string RunOutputNames(std::string_view lastJoin) {
+    std::vector<std::string_view> names;
+    for (const OutputOption& output : OutputOptions) {
+        if (output.FromRun) {
+            names.push_back(output.Name);
+        }
+    }
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == names.size() ? lastJoin : ", ");
+        text += names[i];
+    }
+    return text;
+}
+
 std::string RenderHelpText() {
-    std::string help = R"(Usage: glowmote-render [options]
+    return R"(Usage: glowmote-render [options]
 
 Runs the gLoWmoTE particle fountain, with the plug-in's own fountain and drawing code, on a
 400 by 300 software surface, and writes what it shows. The same options give the same bytes.
@@ -222,7 +246,7 @@ Runs the gLoWmoTE particle fountain, with the plug-in's own fountain and drawing
 Input
   --audio FILE       music to follow (also --wav FILE); default: the built-in tune of vishost.
                      Read: )" +
-                       Wrapped(RenderAudioFormats(), 27, 100) + R"(.
+           Wrapped(RenderAudioFormats(), 27, 100) + R"(.
                      Samples become 16-bit; frame k reads channel 0's sample at
                      floor(tick_k x rate / 1000), as its high byte; past the end of the audio the
                      level is 0. A file with no samples is an error; one that ends early is
@@ -249,15 +273,21 @@ Drawing
                      36r + 6g + b, so 0 is black), entries 216 to 255 forty greys
                      round(255 k / 41), k = 1 to 40.
 
-Output (at least one of --out, --gif, --video, --trace)
+Output (at least one of )" +
+           RunOutputNames(", ") +
+           R"()
+  Each file is written under a temporary name beside it and takes its own name only when the
+  whole run is complete: a run that fails or is stopped (Ctrl-C: exit status 130, SIGTERM: 143)
+  leaves earlier files of those names as they were. No output may be one of the inputs.
   --video FILE       a video of every frame with the music: FILE.mp4 or FILE.mkv (H.264 and
                      AAC) or FILE.webm (VP9 and Opus); the sound is cut to the frames' length
   --video-scale N    zooms the video's pictures N times, 1 to 8 (default 1), with sharp pixels:
                      3 makes 1200 by 900
   --out DIR          writes frames as DIR/frame-NNNNN.png (8-bit RGB, each surface channel
                      expanded to 8 bits with no bit replication), taken at the present, before
-                     the clear; DIR is made if missing, and frame-*.png files of an earlier run
-                     in it are removed first (nothing else in DIR is touched)
+                     the clear; DIR is made if missing. At the end the new frames replace those
+                     of an earlier run in DIR, and its other frame-NNNNN.png files are removed
+                     (nothing else in DIR is touched)
   --every K          only every K-th frame (frames K, 2K, 3K, ...) for --out and --gif
   --gif FILE         an animated GIF of the run, for previews; it keeps real time (a picture
                      lasts at least 2/100 s, so at more than 50 frames per second some frames are
@@ -273,17 +303,10 @@ Output (at least one of --out, --gif, --video, --trace)
                      prints what each of the seven lines of a settings file gives, with warnings
                      for values that make the fountain misbehave or that are not read as they
                      look, and exits: 0 when every line is clean, 3 when any line has a warning,
-                     1 when the file cannot be read
+                     1 when the file cannot be read; it writes no other output
 
 Other
   --quiet            no progress line on stderr (shown only for runs of more than 2 seconds)
   --help             this text
 )";
-#ifndef GLOWMOTE_RENDER_GIF
-    help += "\nThis build cannot write GIF files: --gif is refused.\n";
-#endif
-#ifndef GLOWMOTE_RENDER_FFMPEG
-    help += "This build cannot write videos: --video is refused.\n";
-#endif
-    return help;
 }

@@ -33,10 +33,38 @@ struct RenderOptions {
     // Whether any option asks for the fountain to be run (and not only for the sheet).
     bool WantsRun() const { return HasRunOutput() || SheetPath.empty(); }
     // Whether the run writes anything.
-    bool HasRunOutput() const {
-        return !OutDir.empty() || !GifPath.empty() || !TracePath.empty() || !VideoPath.empty();
-    }
+    bool HasRunOutput() const;
 };
+
+// The outputs, each named by one option. The options' checks, the help, the factory of the
+// writers and the tests all go by this list.
+enum class OutputKind { Frames, Gif, Video, Trace, Sheet };
+struct OutputOption {
+    OutputKind Kind;
+    std::string_view Name;
+    std::string RenderOptions::*Path;
+    bool FromRun; // made of the fountain's frames (the sprite sheet is not)
+};
+inline constexpr OutputOption OutputOptions[] = {
+    {OutputKind::Frames, "--out", &RenderOptions::OutDir, true},
+    {OutputKind::Gif, "--gif", &RenderOptions::GifPath, true},
+    {OutputKind::Video, "--video", &RenderOptions::VideoPath, true},
+    {OutputKind::Trace, "--trace", &RenderOptions::TracePath, true},
+    {OutputKind::Sheet, "--sheet", &RenderOptions::SheetPath, false},
+};
+
+inline bool RenderOptions::HasRunOutput() const {
+    for (const OutputOption& output : OutputOptions) {
+        if (output.FromRun && !(this->*output.Path).empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The names of the outputs made of the run, "--out, --gif, --video" and then `lastJoin` and the
+// last one.
+std::string RunOutputNames(std::string_view lastJoin);
 
 // Reads the command line after the program name; "--name value" and "--name=value" alike. False
 // with a one-line reason for an unknown option, a missing or malformed value, or options that

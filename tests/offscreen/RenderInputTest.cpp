@@ -106,6 +106,44 @@ TEST(RenderOptions, RefusesWhatItCannotUse) {
     EXPECT_EQ(Parse({"--fps", "1", "--frames", "4294967"}).Frames, 4294967);
 }
 
+TEST(RenderOptions, SayWhyARunIsTooLongOrAnExplanationTakesAnOutput) {
+    const auto refusal = [](const std::vector<std::string>& args) {
+        RenderOptions options;
+        std::string error;
+        EXPECT_FALSE(ParseRenderOptions(args, options, error)) << args[0];
+        return error;
+    };
+    const std::string tooLong = refusal({"--fps", "1", "--frames", "4294968"});
+    EXPECT_THAT(tooLong, HasSubstr("32-bit millisecond counter"));
+    for (const std::string seconds : {"4294968", "4294968.5", "1e300"}) {
+        EXPECT_EQ(refusal({"--fps", "1", "--seconds", seconds}), tooLong) << seconds;
+    }
+    EXPECT_EQ(Parse({"--fps", "1", "--seconds", "4294967.2"}).Seconds, 4294967.2);
+    for (const OutputOption& output : OutputOptions) {
+        EXPECT_THAT(refusal({"--explain-settings", "s.txt", std::string(output.Name), "x.mp4"}),
+                    HasSubstr("--explain-settings only explains the file and writes nothing "
+                              "else: give " +
+                              std::string(output.Name)));
+    }
+}
+
+// The outputs' list and the options agree: each output's option fills the path the list names,
+// and the help and the messages list them.
+TEST(RenderOptions, EveryOutputOfTheListIsAnOption) {
+    for (const OutputOption& output : OutputOptions) {
+        const RenderOptions options = Parse({std::string(output.Name), "x.mp4"});
+        EXPECT_EQ(options.*output.Path, "x.mp4") << output.Name;
+        EXPECT_EQ(options.HasRunOutput(), output.FromRun) << output.Name;
+        EXPECT_THAT(RenderHelpText(), HasSubstr("\n  " + std::string(output.Name) + " "));
+        if (output.FromRun) {
+            EXPECT_THAT(RunOutputNames(" or "), HasSubstr(output.Name));
+        }
+    }
+    EXPECT_EQ(RunOutputNames(" or "), "--out, --gif, --video or --trace");
+    EXPECT_THAT(RenderHelpText(),
+                HasSubstr("\nOutput (at least one of --out, --gif, --video, --trace)\n"));
+}
+
 TEST(RenderTime, TicksAndFrameCounts) {
     struct Case {
         int64_t Frame;
@@ -282,6 +320,28 @@ TEST(ExplainSettings, WarnsWhereAValueMakesTheFountainMisbehave) {
     EXPECT_FALSE(AnyWarnings(ExplainLines("0.2 gravity\n1.5\n1.4\n1.0\n0.0\n0.1\n3\n")));
     EXPECT_TRUE(AnyWarnings(ExplainLines("0.2x\n1.5\n1.4\n1.0\n0.0\n0.1\n3\n")));
     EXPECT_THAT(good, HasSubstr("line 7 (SpriteStyle): \"3\" gives 3 (well-formed)"));
+}
+
+TEST(ExplainSettings, WarnsOfMissingLinesButNotOfEmptyOnes) {
+    const auto missing = [](const std::string& contents) {
+        std::vector<int> lines;
+        for (const ExplainedLine& line : ExplainLines(contents)) {
+            for (const std::string& warning : line.Warnings) {
+                if (warning.find("missing") != std::string::npos) {
+                    lines.push_back(line.Number);
+                }
+            }
+        }
+        return lines;
+    };
+    EXPECT_EQ(missing("0.2\n1.5\n1.4\n1\n0\n0.1\n2\n"), std::vector<int>{});
+    EXPECT_EQ(missing("0.2\n1.5\n1.4\n1\n0\n0.1\n"), std::vector<int>{7});
+    EXPECT_EQ(missing("0.2\n1.5\n1.4\n1\n0\n0.1\n\n"), std::vector<int>{});
+    EXPECT_EQ(missing("0.2\n\n\r"), (std::vector<int>{4, 5, 6, 7}));
+    EXPECT_EQ(missing(""), (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_THAT(LineOf(Explain("0.2\n1.5\n1.4\n1\n0\n0.1\n"), "line 7"),
+                HasSubstr("line 7 (SpriteStyle): \"\" gives 0 (empty)\n  warning: the line is "
+                          "missing (the file ends before it): SpriteStyle reads as 0"));
 }
 
 TEST(ExplainSettings, ShowsStrayBytesAndCutsLongTexts) {

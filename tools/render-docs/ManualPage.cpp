@@ -41,6 +41,9 @@ constexpr std::string_view ExitStatus[][2] = {
     {"2", "The command line is wrong: an unknown option, a missing or malformed value, options "
           "that contradict each other, or nothing to write."},
     {"3", "With --explain-settings: the file was read, and at least one line has a warning."},
+    {"129, 130, 143", "Stopped by SIGHUP, by Ctrl-C (SIGINT) or by SIGTERM, as a shell reports the "
+                      "signal: no output is written, and earlier files of the outputs' names are "
+                      "as they were."},
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "tools/render-docs/ManualPage.h"
 #include "tools/render-docs/ReadmeExamples.h"
 #include "offscreen/RenderOptions.h"
+#include "tools/render/FrameSink.h"
 
 #include <cstdio>
 #include <fstream>
@@ -52,7 +53,8 @@ int main(int argc, char** argv) {
     }
     HelpText help;
     std::string error;
-    if (!ParseHelpText(RenderHelpText(), help, error)) {
+    // As glowmote-render prints it.
+    if (!ParseHelpText(RenderHelpText() + UnavailableOutputsHelp(), help, error)) {
         return Fail("the help text cannot be read back: " + error);
     }
     std::string text;

@@ -4,14 +4,12 @@
 
 #include <gif_lib.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 namespace {
 
-// Through our own file, so that it is made like every other output (giflib's own would be
+// Through the caller's file, so that it is made like every other output (giflib's own would be
 // readable by its owner only).
 int WriteToFile(GifFileType* gif, const GifByteType* bytes, int count) {
     auto* file = static_cast<std::FILE*>(gif->UserData);
@@ -30,17 +28,11 @@ GifWriter::~GifWriter() {
         int code = 0;
         EGifCloseFile(file_, &code);
     }
-    if (stream_ != nullptr) {
-        std::fclose(stream_);
-    }
 }
 
-bool GifWriter::Open(const std::string& path, int32_t width, int32_t height, std::string& error) {
-    stream_ = std::fopen(path.c_str(), "wb");
-    if (stream_ == nullptr) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
+bool GifWriter::Open(std::FILE* stream, const std::string& path, int32_t width, int32_t height,
+                     std::string& error) {
+    stream_ = stream;
     int code = 0;
     file_ = EGifOpen(stream_, WriteToFile, &code);
     if (file_ == nullptr) {
@@ -117,14 +109,9 @@ bool GifWriter::Close(std::string& error) {
     int code = 0;
     const int result = EGifCloseFile(file_, &code);
     file_ = nullptr;
-    const int closed = std::fclose(stream_);
     stream_ = nullptr;
     if (result == GIF_ERROR) {
         error = GifFailure(path_, code);
-        return false;
-    }
-    if (closed != 0) {
-        error = "cannot write " + path_ + ": " + std::strerror(errno);
         return false;
     }
     return true;

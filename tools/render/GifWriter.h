@@ -17,9 +17,12 @@ class GifWriter {
     GifWriter(const GifWriter&) = delete;
     GifWriter& operator=(const GifWriter&) = delete;
 
-    bool Open(const std::string& path, int32_t width, int32_t height, std::string& error);
+    // Writes to `stream`, which stays the caller's; `path` names it in messages.
+    bool Open(std::FILE* stream, const std::string& path, int32_t width, int32_t height,
+              std::string& error);
     // `rgb`: 8-bit RGB, rows top to bottom; shown for `delayCentiseconds`.
     bool AddFrame(const uint8_t* rgb, int32_t delayCentiseconds, std::string& error);
+    // Ends the GIF; the stream stays open.
     bool Close(std::string& error);
 
   private:

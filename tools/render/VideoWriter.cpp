@@ -100,6 +100,7 @@ AVStream* VideoWriter::Streams::AddStream(AVCodecContext* context, AVDictionary*
     if (Format->oformat->flags & AVFMT_GLOBALHEADER) {
         context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
+    context->flags |= AV_CODEC_FLAG_BITEXACT;
     const int code = avcodec_open2(context, context->codec, options);
     if (code < 0) {
         Fail(std::string("cannot open the ") + context->codec->name + " encoder", code, error);
@@ -318,8 +319,9 @@ void VideoWriter::Streams::FillPicture(const uint8_t* rgb) {
     }
 }
 
-bool VideoWriter::Open(const std::string& path, int32_t width, int32_t height, int32_t scale,
-                       FrameRate rate, const Audio& audio, std::string& error) {
+bool VideoWriter::Open(const std::string& path, const std::string& writingPath, int32_t width,
+                       int32_t height, int32_t scale, FrameRate rate, const Audio& audio,
+                       std::string& error) {
     av_log_set_level(AV_LOG_QUIET);
     streams_ = std::make_unique<Streams>();
     Streams& s = *streams_;
@@ -331,17 +333,21 @@ bool VideoWriter::Open(const std::string& path, int32_t width, int32_t height, i
     s.Rate = rate;
     const std::string_view container = VideoContainerOf(path);
     const char* muxer = container == "webm" ? "webm" : container == "mkv" ? "matroska" : "mp4";
-    int code = avformat_alloc_output_context2(&s.Format, nullptr, muxer, path.c_str());
+    // Always a file, whatever the name looks like; the MP4 muxer opens it again by this name.
+    const std::string url = "file:" + writingPath;
+    int code = avformat_alloc_output_context2(&s.Format, nullptr, muxer, url.c_str());
     s.Packet.reset(av_packet_alloc());
     if (code < 0 || s.Format == nullptr || !s.Packet) {
         return s.Fail("cannot make the container", code, error);
     }
+    // The same options give the same bytes: no random segment id, no date, no version strings.
+    s.Format->flags |= AVFMT_FLAG_BITEXACT;
     const bool webm = container == "webm";
     if (!s.OpenVideo(webm ? "libvpx-vp9" : "libx264", error) ||
         (audio.Channels > 0 && !s.OpenAudio(webm ? "libopus" : "aac", error))) {
         return false;
     }
-    code = avio_open(&s.Format->pb, path.c_str(), AVIO_FLAG_WRITE);
+    code = avio_open(&s.Format->pb, url.c_str(), AVIO_FLAG_WRITE);
     if (code < 0) {
         return s.Fail("cannot open the file", code, error);
     }

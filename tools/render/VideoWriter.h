@@ -20,8 +20,11 @@ class VideoWriter {
     VideoWriter(const VideoWriter&) = delete;
     VideoWriter& operator=(const VideoWriter&) = delete;
 
-    bool Open(const std::string& path, int32_t width, int32_t height, int32_t scale, FrameRate rate,
-              const Audio& audio, std::string& error);
+    // Writes the file at `writingPath` (a temporary name, or `path` itself) in the container that
+    // `path`'s extension names; messages name `path`.
+    bool Open(const std::string& path, const std::string& writingPath, int32_t width,
+              int32_t height, int32_t scale, FrameRate rate, const Audio& audio,
+              std::string& error);
     // `rgb`: 8-bit RGB, width × height, rows top to bottom; one frame of the run.
     bool AddFrame(const uint8_t* rgb, std::string& error);
     // Ends the sound with the last frame and finishes the file.

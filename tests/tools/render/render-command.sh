@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
 # render-command.sh RENDER: runs glowmote-render as a user does and checks what it writes.
-set -uo pipefail
-render=$(realpath "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
-# The same options twice give the same bytes, in every output.
+# The same options twice give the same bytes, in every output: this table's, which are the ones
+# the help lists.
+declare -A outputs=([--out]=frames [--gif]=.gif [--video]=.mkv [--trace]=.jsonl)
+listed=$("$render" --help | sed -n 's/^Output (at least one of \(.*\))$/\1/p' | tr -d ,)
+[ "$(printf '%s\n' $listed | sort)" = "$(printf '%s\n' "${!outputs[@]}" | sort)" ] ||
+  fail "the help lists the outputs '$listed', this test ${!outputs[*]}"
 for run in a b; do
-  "$render" --frames 45 --every 15 --out "$run" --trace "$run.jsonl" --gif "$run.gif" --seed 3 \
-    --format rgb565 --quiet || fail "run $run exited $?"
+  args=()
+  for option in "${!outputs[@]}"; do
+    args+=("$option" "$run${outputs[$option]}")
+  done
+  "$render" --frames 45 --every 15 "${args[@]}" --seed 3 --format rgb565 --quiet ||
+    fail "run $run exited $?"
 done
-[ "$(ls a)" = "$(printf 'frame-00015.png\nframe-00030.png\nframe-00045.png')" ] ||
-  fail "frame files: $(ls a | tr '\n' ' ')"
-for f in a/* a.jsonl a.gif; do
+[ "$(ls aframes)" = "$(printf 'frame-00015.png\nframe-00030.png\nframe-00045.png')" ] ||
+  fail "frame files: $(ls aframes | tr '\n' ' ')"
+for f in aframes/* a.*; do
   cmp -s "$f" "b${f#a}" || fail "$f differs between two identical runs"
 done
 [ "$(wc -l < a.jsonl)" -eq 45 ] || fail "trace has $(wc -l < a.jsonl) lines, not 45"
@@ -129,8 +132,4 @@ expect_error 1 "missing.txt: File not found" --settings missing.txt --frames 1 -
 expect_error 1 "missing.txt: File not found" --explain-settings missing.txt
 expect_error 1 "nodir/glowmote.txt: Invalid filename" --explain-settings nodir/glowmote.txt
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all checks passed"
+report_checks

@@ -1,13 +1,7 @@
 #!/usr/bin/env bash
 # render-video.sh RENDER: the video and the GIF keep the music's time; checked with ffprobe and
 # ffmpeg, as a user's player would read them.
-set -uo pipefail
-render=$(realpath "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 probe() { ffprobe -v error -select_streams "$1" -show_entries "$2" -of default=nw=1:nk=1 "$3"; }
 
 # Three seconds of the built-in tune as a video, and the same run's frame 90 as a PNG.
@@ -56,6 +50,15 @@ PY
 "$render" --seconds 1 --video tune.webm --quiet || fail "webm exited $?"
 [ "$(probe v:0 stream=codec_name tune.webm)/$(probe a:0 stream=codec_name tune.webm)" = vp9/opus ] ||
   fail "the WebM is not VP9 and Opus"
+# The same options give the same bytes in every container (Matroska and WebM too: no random
+# segment id, no date).
+for container in mp4 mkv webm; do
+  for run in a b; do
+    "$render" --seconds 1 --video "same-$run.$container" --quiet || fail "$container exited $?"
+  done
+  cmp -s "same-a.$container" "same-b.$container" ||
+    fail "two identical runs give two different $container files"
+done
 # A fractional rate: 29.97 frames per second for 2 seconds.
 "$render" --fps 30000/1001 --seconds 2 --video ntsc.mp4 --quiet || fail "29.97 fps exited $?"
 [ "$(probe v:0 stream=r_frame_rate ntsc.mp4)" = 30000/1001 ] ||
@@ -89,8 +92,4 @@ print(f"{len(delays)} pictures, {total:.2f} s, delays {sorted(set(delays))}")
 assert abs(total - 12.00) <= 0.01 + 1e-9 and min(delays) >= 2, total
 PY
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all checks passed"
+report_checks
