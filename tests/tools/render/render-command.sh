@@ -71,6 +71,9 @@ XDG_DATA_HOME="$PWD/xdg" "$render" --frames 20 --trace xdg.jsonl --quiet || fail
 cmp -s xdg.jsonl named.jsonl || fail "the XDG data folder's settings were not the run's"
 XDG_DATA_HOME="$PWD/none" XDG_DATA_DIRS="$PWD/none" "$render" --frames 20 --trace none.jsonl --quiet
 cmp -s xdg.jsonl none.jsonl && fail "the initial values gave the XDG file's run"
+# ... and it is an input like a named one: never written over.
+XDG_DATA_HOME="$PWD/xdg" "$render" --frames 1 --trace xdg/glowmote/glowmote.txt 2> /dev/null
+[ $? -eq 2 ] || fail "a trace over the default settings file was not refused"
 
 # A GIF that would be very large says so, before it is written.
 "$render" --fps 50 --frames 6001 --gif /dev/full --quiet 2> err.txt
