@@ -30,8 +30,12 @@ set(GLOWMOTE_RELEASE_SETUP ${GLOWMOTE_DIST_DIR}/vis_glowmote-${PROJECT_VERSION}-
 
 # Tests compare the installed files with the ones staged here.
 set(stage ${CMAKE_BINARY_DIR}/release-stage)
-configure_file(${packaging_dir}/README.txt ${stage}/README.txt @ONLY NEWLINE_STYLE CRLF)
-configure_file(${packaging_dir}/LICENSE ${stage}/LICENSE @ONLY NEWLINE_STYLE CRLF)
+# The zip unpacks among other plug-ins' files: its own carry the plug-in's name (and the readme is
+# not "glowmote-readme.txt", which only case tells from the settings' guide).
+set(staged_readme ${stage}/glowmote-install.txt)
+set(staged_licence ${stage}/glowmote-LICENSE.txt)
+configure_file(${packaging_dir}/README.txt ${staged_readme} @ONLY NEWLINE_STYLE CRLF)
+configure_file(${packaging_dir}/LICENSE ${staged_licence} @ONLY NEWLINE_STYLE CRLF)
 set(data_files ${GLOWMOTE_DATA_DIR}/glowmote.txt ${GLOWMOTE_DATA_DIR}/glowmote-readme.txt)
 # The web tree's page goes into the zip beside them when there is one (scripts/build sets it).
 set(zip_extra_files)
@@ -68,11 +72,11 @@ add_custom_command(
   OUTPUT ${GLOWMOTE_RELEASE_ZIP}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${GLOWMOTE_DIST_DIR}
   COMMAND ${CMAKE_COMMAND} -E rm -f ${GLOWMOTE_RELEASE_ZIP}
-  COMMAND ${GLOWMOTE_ZIP} -q -j -X ${GLOWMOTE_RELEASE_ZIP} ${staged_dll} ${data_files} ${stage}/LICENSE
-          ${stage}/README.txt ${zip_extra_files}
+  COMMAND ${GLOWMOTE_ZIP} -q -j -X ${GLOWMOTE_RELEASE_ZIP} ${staged_dll} ${data_files} ${staged_licence}
+          ${staged_readme} ${zip_extra_files}
   COMMAND ${GLOWMOTE_ZIP} -q -X ${GLOWMOTE_RELEASE_ZIP} ${staged_looks}
   WORKING_DIRECTORY ${stage}
-  DEPENDS ${staged_dll} ${data_files} ${stage}/LICENSE ${stage}/README.txt ${zip_extra_files}
+  DEPENDS ${staged_dll} ${data_files} ${staged_licence} ${staged_readme} ${zip_extra_files}
           ${staged_look_paths}
   COMMENT "Writing ${GLOWMOTE_RELEASE_ZIP}"
   VERBATIM)

@@ -5,6 +5,7 @@
 #include "drawing/DrawingControlCore.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -18,11 +19,29 @@ using DirectDrawCreateExFunction = HRESULT(WINAPI*)(GUID*, void**, REFIID, IUnkn
 constexpr DWORD PaletteIndexedFlags =
     DDPF_PALETTEINDEXED1 | DDPF_PALETTEINDEXED2 | DDPF_PALETTEINDEXED4 | DDPF_PALETTEINDEXED8;
 
+// DDraw.dll from the system folder only: one of that name beside the host or in the current
+// folder is never loaded in its place.
+HMODULE LoadSystemDirectDraw() {
+    // The LOAD_LIBRARY_SEARCH_ flags are known where AddDllDirectory is.
+    const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    if (kernel != nullptr && GetProcAddress(kernel, "AddDllDirectory") != nullptr) {
+        return LoadLibraryExW(L"DDraw.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    }
+    wchar_t folder[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    constexpr wchar_t Name[] = L"\\DDraw.dll";
+    if (length == 0 || length + sizeof Name / sizeof Name[0] > MAX_PATH) {
+        return nullptr;
+    }
+    std::copy(std::begin(Name), std::end(Name), folder + length);
+    return LoadLibraryExW(folder, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
 } // namespace
 
 TDirectDraw::TDirectDraw() {
     if (InjectedFault(DirectDrawCall::LoadLibrary) == DD_OK) {
-        library_ = LoadLibraryW(L"DDraw.dll");
+        library_ = LoadSystemDirectDraw();
     }
     auto create = library_ == nullptr
                       ? nullptr

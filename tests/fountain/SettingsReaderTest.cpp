@@ -1,5 +1,6 @@
 // The settings parser on whole files: line ends, remarks, short and broken files.
 
+#include "fountain/SettingsFile.h"
 #include "fountain/SettingsReader.h"
 #include "fountain/SettingsTable.h"
 
@@ -233,6 +234,42 @@ TEST(SettingsReader, DescribesEachLine) {
     EXPECT_EQ(details[5].Value, 3);
     EXPECT_EQ(details[6].Form, ValueForm::Empty); // past the end of the file
     EXPECT_EQ(details[6].Value, 0);
+}
+
+// The one loop every reader of a file runs, over sources that never end.
+TEST(FeedSettingsFile, StopsAfterTheSeventhLineAndBoundsWhatComesBefore) {
+    struct Source {
+        std::string Start; // then `Rest` repeated without end
+        char Rest;
+        Settings Expected;
+        size_t MostRead;
+    };
+    const std::vector<Source> sources = {
+        // Seven lines, then more and more lines: nothing after the seventh counts.
+        {"1\n2\n3\n4\n5\n6\n7\n", '9', Settings{1, 2, 3, 4, 5, 6, 7}, 4096},
+        {"1\n2\n3\n4\n5\n6\n7\r\n", '\n', Settings{1, 2, 3, 4, 5, 6, 7}, 4096},
+        // One line that never ends, as /dev/zero gives: read up to the limit, as if it ended.
+        {"", '\0', Settings{0, 0, 0, 0, 0, 0, 0}, SettingsReadLimit},
+        {"0.5\n", ' ', Settings{0.5, 0, 0, 0, 0, 0, 0}, SettingsReadLimit},
+    };
+    for (const Source& source : sources) {
+        Settings settings = Untouched();
+        SettingsReader reader(settings);
+        size_t offered = 0;
+        const auto readPiece = [&](uint8_t* buffer, size_t capacity, size_t& count) {
+            for (count = 0; count < capacity; ++count, ++offered) {
+                buffer[count] = static_cast<uint8_t>(
+                    offered < source.Start.size() ? source.Start[offered] : source.Rest);
+            }
+            return true;
+        };
+        uint8_t buffer[4096];
+        ASSERT_TRUE(FeedSettingsFile(reader, buffer, sizeof buffer, readPiece,
+                                     [](const uint8_t*, size_t) {}));
+        reader.Finish();
+        ExpectSettings(settings, source.Expected);
+        EXPECT_EQ(offered, source.MostRead) << source.Start;
+    }
 }
 
 } // namespace

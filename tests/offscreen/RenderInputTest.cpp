@@ -239,8 +239,8 @@ std::vector<ExplainedLine> ExplainLines(const std::string& contents) {
     Settings settings;
     SettingsLineDetails details;
     SettingsRawLines raw;
-    uint32_t code = 0;
-    EXPECT_TRUE(ReadSettingsFile(file.Path(), settings, &details, code, &raw));
+    SettingsFileError failure;
+    EXPECT_TRUE(ReadSettingsFile(file.Path(), settings, &details, failure, &raw));
     return ExplainSettingsLines(details, raw);
 }
 

@@ -2,8 +2,8 @@
 # missing-settings-file.sh VISHOST PLUGIN WINE_RUN
 # A player folder without glowmote.txt and the plug-in in a folder of its own (with a settings file
 # that must not be read): starting the visualization shows one error box, titled with the host's
-# name ("vishost"), with the message and the full path that was tried; Init reports the failure and
-# the host carries on and exits cleanly.
+# name ("vishost"), with the message and the full path that was tried; Init reports the failure, and
+# the host says so in one line and exits with its plug-in failure code, 3.
 set -euo pipefail
 vishost=$1
 plugin=$2
@@ -56,8 +56,12 @@ escaped_path=${settings_path//\\/\\\\}
 expected="dialog: title=\"vishost\" text=\"File not found\\n$escaped_path\""
 
 failed=0
-if [ "$status" -ne 0 ]; then
-    echo "FAIL: vishost exited with $status" >&2
+if [ "$status" -ne 3 ]; then
+    echo "FAIL: vishost exited with $status, not 3" >&2
+    failed=1
+fi
+if [ "$(grep -c "^vishost: the plug-in's Init failed (it returned 1)" <<<"$output")" -ne 1 ]; then
+    echo "FAIL: no one line saying that Init failed" >&2
     failed=1
 fi
 if ! grep -qF -- "$expected" <<<"$output"; then

@@ -41,6 +41,9 @@ for name in u8 s24 f32 f64x; do
   # On a machine with no sound device, one line says so; with one, none.
   lines=$(grep -c 'no audio device.*running without sound' "$work/$name.err")
   [ "$lines" -le 1 ] || { echo "FAIL: $name: $lines lines about the audio device"; fail=1; }
+  # And nothing of the sound system's own in front of it.
+  noise=$(grep -v '^vishost: ' "$work/$name.err" | tr -d '\r' | grep -v '^$')
+  [ -z "$noise" ] || { echo "FAIL: $name: other lines on stderr: $noise"; fail=1; }
 done
 run cut --wav "$(windows_path "$work/s16cut.wav")"
 grep -q 'warning: .*s16cut.wav: the file is cut short' "$work/cut.err" ||

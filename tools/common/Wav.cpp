@@ -1,11 +1,15 @@
-// ReadWavFile: WAV files of any PCM or float sample format, plain or extensible.
+// ReadWavFile: WAV files of any PCM or float sample format, plain or extensible, read in pieces.
 
 #include "tools/common/Audio.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -22,61 +26,106 @@ constexpr uint16_t FormatExtensible = 0xFFFE;
 constexpr uint32_t MaxRate = 1000000;
 constexpr uint16_t MaxChannels = 64;
 
-int16_t ClipToInt16(long value) {
-    return static_cast<int16_t>(value < -32768 ? -32768 : value > 32767 ? 32767 : value);
-}
+// Reads exactly `count` bytes at `offset`; false if the source cannot.
+using ReadAt = std::function<bool(uint64_t offset, uint8_t* out, size_t count)>;
 
-// One sample as 16 bits, the way FFmpeg's converter makes it, so that the native renderer and
-// the Windows build take the same level from the same file: integers keep their top 16 bits
-// (8-bit ones are unsigned around 128), floats are scaled by 32768, rounded and clipped.
-int16_t ToInt16(const uint8_t* p, uint16_t format, uint16_t bits) {
+struct WavLayout {
+    uint16_t Format = 0;
+    uint16_t Channels = 0;
+    uint32_t Rate = 0;
+    uint16_t Bits = 0;
+    uint16_t BlockAlign = 0;
+    size_t Width = 0; // bytes of one channel's sample in a block
+    uint64_t DataOffset = 0;
+    uint64_t DataLength = 0;
+};
+
+// One sample as 16 bits, the way FFmpeg's converter makes it from integers, so that the native
+// renderer and the Windows build take the same level from the same file: integers keep their top
+// 16 bits (8-bit ones are unsigned around 128); floats as FloatSampleToInt16.
+int16_t ToInt16(const uint8_t* p, uint16_t format, size_t width) {
     if (format == FormatFloat) {
-        if (bits == 32) {
+        if (width == 4) {
             float value;
             std::memcpy(&value, p, 4);
-            return std::isnan(value) ? int16_t{0}
-                                     : ClipToInt16(std::lrint(std::fmax(
-                                           -65536.0f, std::fmin(65536.0f, value * 32768.0f))));
+            return FloatSampleToInt16(value);
         }
         double value;
         std::memcpy(&value, p, 8);
-        return std::isnan(value) ? int16_t{0}
-                                 : ClipToInt16(std::lrint(
-                                       std::fmax(-65536.0, std::fmin(65536.0, value * 32768.0))));
+        return FloatSampleToInt16(value);
     }
-    switch (bits) {
-    case 8:
+    switch (width) {
+    case 1:
         return static_cast<int16_t>((p[0] - 128) * 256);
-    case 16:
+    case 2:
         return static_cast<int16_t>(Read16(p));
-    case 24:
+    case 3:
         return static_cast<int16_t>(p[1] | p[2] << 8);
     default:
         return static_cast<int16_t>(p[2] | p[3] << 8);
     }
 }
 
-bool Supported(uint16_t format, uint16_t bits) {
-    return (format == FormatPcm && (bits == 8 || bits == 16 || bits == 24 || bits == 32)) ||
-           (format == FormatFloat && (bits == 32 || bits == 64));
+bool ParseFormat(const uint8_t* body, uint32_t length, WavLayout& layout, std::string& error) {
+    if (length < 16) {
+        error = "WAV format chunk too short";
+        return false;
+    }
+    layout.Format = Read16(body);
+    layout.Channels = Read16(body + 2);
+    layout.Rate = Read32(body + 4);
+    layout.BlockAlign = Read16(body + 12);
+    layout.Bits = Read16(body + 14);
+    if (layout.Format == FormatExtensible) {
+        if (length < 40) {
+            error = "WAV extensible format chunk too short";
+            return false;
+        }
+        layout.Format = Read16(body + 24); // the sub-format GUID starts with the tag
+    }
+    const bool pcm = layout.Format == FormatPcm && layout.Bits >= 1 && layout.Bits <= 32;
+    const bool real = layout.Format == FormatFloat && (layout.Bits == 32 || layout.Bits == 64);
+    if (!pcm && !real) {
+        error = "unsupported WAV format: integer PCM of 1 to 32 bits, or 32 or 64-bit float, are "
+                "read";
+        return false;
+    }
+    if (layout.Channels == 0 || layout.Channels > MaxChannels || layout.Rate == 0 ||
+        layout.Rate > MaxRate) {
+        error = "WAV format chunk is inconsistent (channels or rate)";
+        return false;
+    }
+    layout.Width = layout.BlockAlign / layout.Channels;
+    const bool fits = layout.BlockAlign % layout.Channels == 0 &&
+                      (real ? layout.Width == layout.Bits / 8u
+                            : layout.Width >= (layout.Bits + 7u) / 8 && layout.Width <= 4);
+    if (!fits) {
+        error = "WAV block size " + std::to_string(layout.BlockAlign) + " does not hold " +
+                std::to_string(layout.Channels) + " channels of " + std::to_string(layout.Bits) +
+                "-bit samples in " + (real ? "their own width" : "1 to 4 whole bytes each");
+        return false;
+    }
+    return true;
 }
 
-} // namespace
-
-bool ParseWav(const uint8_t* data, size_t size, Audio& audio, std::string& error,
-              std::string* warning) {
-    if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) {
+// Finds the first format chunk and the first data chunk, in either order.
+bool ParseLayout(const ReadAt& readAt, uint64_t size, WavLayout& layout, std::string& error,
+                 std::string* warning) {
+    uint8_t head[12];
+    if (size < 12 || !readAt(0, head, 12) || std::memcmp(head, "RIFF", 4) != 0 ||
+        std::memcmp(head + 8, "WAVE", 4) != 0) {
         error = "not a WAV file (no RIFF/WAVE header)";
         return false;
     }
-    bool haveFormat = false;
-    uint16_t format = 0, channels = 0, bits = 0, blockAlign = 0;
-    uint32_t rate = 0;
-    size_t offset = 12;
-    while (offset + 8 <= size) {
-        const uint8_t* chunk = data + offset;
-        uint32_t length = Read32(chunk + 4);
-        const size_t body = offset + 8;
+    bool haveFormat = false, haveData = false;
+    uint64_t offset = 12;
+    while (offset + 8 <= size && !(haveFormat && haveData)) {
+        uint8_t chunk[8];
+        if (!readAt(offset, chunk, 8)) {
+            break;
+        }
+        uint64_t length = Read32(chunk + 4);
+        const uint64_t body = offset + 8;
         const bool isData = std::memcmp(chunk, "data", 4) == 0;
         if (length > size - body) {
             if (!isData) {
@@ -84,69 +133,158 @@ bool ParseWav(const uint8_t* data, size_t size, Audio& audio, std::string& error
                 return false;
             }
             // A cut-off recording: the samples that are there still play.
-            length = static_cast<uint32_t>(size - body);
+            length = size - body;
             if (warning != nullptr) {
                 *warning = "the file is cut short: its data chunk claims more samples than the "
                            "file holds; only those present are used";
             }
         }
-        if (std::memcmp(chunk, "fmt ", 4) == 0) {
-            if (length < 16) {
-                error = "WAV format chunk too short";
-                return false;
+        if (std::memcmp(chunk, "fmt ", 4) == 0 && !haveFormat) {
+            // A second format chunk is ignored, as FFmpeg ignores it.
+            uint8_t format[40] = {};
+            const uint32_t read = static_cast<uint32_t>(std::min<uint64_t>(length, 40));
+            if (!readAt(body, format, read)) {
+                break;
             }
-            format = Read16(data + body);
-            channels = Read16(data + body + 2);
-            rate = Read32(data + body + 4);
-            blockAlign = Read16(data + body + 12);
-            bits = Read16(data + body + 14);
-            if (format == FormatExtensible) {
-                if (length < 40) {
-                    error = "WAV extensible format chunk too short";
-                    return false;
-                }
-                format = Read16(data + body + 24); // the sub-format GUID starts with the tag
-            }
-            if (!Supported(format, bits)) {
-                error = "unsupported WAV format: 8, 16, 24 or 32-bit integer PCM, or 32 or 64-bit "
-                        "float, are read";
-                return false;
-            }
-            if (channels == 0 || channels > MaxChannels || rate == 0 || rate > MaxRate ||
-                blockAlign != channels * (bits / 8)) {
-                error = "WAV format chunk is inconsistent (channels, rate or block size)";
+            if (!ParseFormat(format, static_cast<uint32_t>(length), layout, error)) {
                 return false;
             }
             haveFormat = true;
-        } else if (isData) {
-            if (!haveFormat) {
-                error = "WAV data before its format chunk";
-                return false;
-            }
-            const size_t frames = length / blockAlign;
-            if (frames == 0) {
-                error = "the WAV file holds no samples";
-                return false;
-            }
-            // The host shows two channels at most; further ones are left out.
-            const int kept = channels < 2 ? channels : 2;
-            audio = Audio{};
-            audio.SampleRate = static_cast<int>(rate);
-            audio.Channels = kept;
-            audio.Samples.resize(frames * kept);
-            const size_t width = bits / 8;
-            for (size_t frame = 0; frame < frames; ++frame) {
-                for (int channel = 0; channel < kept; ++channel) {
-                    audio.Samples[frame * kept + channel] =
-                        ToInt16(data + body + frame * blockAlign + channel * width, format, bits);
-                }
-            }
-            return true;
+        } else if (isData && !haveData) {
+            layout.DataOffset = body;
+            layout.DataLength = length;
+            haveData = true;
         }
         offset = body + length + (length & 1);
     }
-    error = haveFormat ? "WAV file has no data chunk" : "WAV file has no format chunk";
-    return false;
+    if (!haveFormat || !haveData) {
+        error = haveFormat ? "WAV file has no data chunk" : "WAV file has no format chunk";
+        return false;
+    }
+    return true;
+}
+
+bool ReadSamples(const ReadAt& readAt, const WavLayout& layout, Audio& audio, std::string& error) {
+    const uint64_t frames = layout.DataLength / layout.BlockAlign;
+    if (frames == 0) {
+        error = "the WAV file holds no samples";
+        return false;
+    }
+    // The host shows two channels at most; further ones are left out.
+    const int kept = layout.Channels < 2 ? layout.Channels : 2;
+    if (frames > MaxAudioSamples / kept) {
+        error = "the audio is too long to hold (more than " +
+                MaxAudioMinutes(static_cast<int>(layout.Rate), kept) + " minutes)";
+        return false;
+    }
+    audio = Audio{};
+    audio.SampleRate = static_cast<int>(layout.Rate);
+    audio.Channels = kept;
+    try {
+        audio.Samples.resize(static_cast<size_t>(frames) * kept);
+    } catch (const std::bad_alloc&) {
+        audio = Audio{};
+        error = "not enough memory to hold its " +
+                std::to_string(frames * kept * sizeof(int16_t) >> 20) + " MiB of samples";
+        return false;
+    }
+    constexpr size_t PieceBytes = 1 << 16;
+    const size_t piece = std::max<size_t>(1, PieceBytes / layout.BlockAlign);
+    std::vector<uint8_t> bytes(piece * layout.BlockAlign);
+    for (uint64_t frame = 0; frame < frames;) {
+        const size_t count = static_cast<size_t>(std::min<uint64_t>(piece, frames - frame));
+        if (!readAt(layout.DataOffset + frame * layout.BlockAlign, bytes.data(),
+                    count * layout.BlockAlign)) {
+            audio = Audio{};
+            error = "cannot be read";
+            return false;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            for (int channel = 0; channel < kept; ++channel) {
+                audio.Samples[(frame + i) * kept + channel] =
+                    ToInt16(bytes.data() + i * layout.BlockAlign + channel * layout.Width,
+                            layout.Format, layout.Width);
+            }
+        }
+        frame += count;
+    }
+    return true;
+}
+
+bool ReadWav(const ReadAt& readAt, uint64_t size, Audio& audio, std::string& error,
+             std::string* warning) {
+    WavLayout layout;
+    return ParseLayout(readAt, size, layout, error, warning) &&
+           ReadSamples(readAt, layout, audio, error);
+}
+
+// A file with 64-bit offsets on every platform.
+class WavFile {
+  public:
+    explicit WavFile(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {}
+    ~WavFile() {
+        if (file_ != nullptr) {
+            std::fclose(file_);
+        }
+    }
+    WavFile(const WavFile&) = delete;
+    WavFile& operator=(const WavFile&) = delete;
+
+    bool Open() const { return file_ != nullptr; }
+    bool Size(uint64_t& size) {
+        if (!Seek(0, SEEK_END)) {
+            return false;
+        }
+#ifdef _WIN32
+        const int64_t end = _ftelli64(file_);
+#else
+        const int64_t end = ftello(file_);
+#endif
+        size = static_cast<uint64_t>(end);
+        return end >= 0;
+    }
+    bool ReadAt(uint64_t offset, uint8_t* out, size_t count) {
+        return Seek(static_cast<int64_t>(offset), SEEK_SET) &&
+               std::fread(out, 1, count, file_) == count;
+    }
+
+  private:
+    bool Seek(int64_t offset, int whence) {
+#ifdef _WIN32
+        return _fseeki64(file_, offset, whence) == 0;
+#else
+        return fseeko(file_, offset, whence) == 0;
+#endif
+    }
+
+    FILE* file_;
+};
+
+} // namespace
+
+std::string MaxAudioMinutes(int sampleRate, int channels) {
+    return std::to_string(MaxAudioSamples / static_cast<size_t>(channels) /
+                          static_cast<size_t>(sampleRate) / 60);
+}
+
+int16_t FloatSampleToInt16(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    return static_cast<int16_t>(
+        std::lrint(std::fmax(-32768.0, std::fmin(32767.0, value * 32768.0))));
+}
+
+bool ParseWav(const uint8_t* data, size_t size, Audio& audio, std::string& error,
+              std::string* warning) {
+    const ReadAt readAt = [data, size](uint64_t offset, uint8_t* out, size_t count) {
+        if (offset > size || count > size - offset) {
+            return false;
+        }
+        std::memcpy(out, data + offset, count);
+        return true;
+    };
+    return ReadWav(readAt, size, audio, error, warning);
 }
 
 bool WavDataCutShort(const uint8_t* head, size_t headSize, uint64_t fileSize) {
@@ -166,22 +304,20 @@ bool WavDataCutShort(const uint8_t* head, size_t headSize, uint64_t fileSize) {
 }
 
 bool ReadWavFile(const std::string& path, Audio& audio, std::string& error, std::string* warning) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file) {
-        error = path + ": cannot be opened";
+    WavFile file(path);
+    if (!file.Open()) {
+        error = path + ": cannot be opened (" + std::strerror(errno) + ")";
         return false;
     }
-    std::vector<uint8_t> bytes;
-    uint8_t buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    }
-    if (std::ferror(file.get())) {
+    uint64_t size = 0;
+    if (!file.Size(size)) {
         error = path + ": cannot be read";
         return false;
     }
-    if (!ParseWav(bytes.data(), bytes.size(), audio, error, warning)) {
+    const ReadAt readAt = [&file](uint64_t offset, uint8_t* out, size_t count) {
+        return file.ReadAt(offset, out, count);
+    };
+    if (!ReadWav(readAt, size, audio, error, warning)) {
         error = path + ": " + error;
         return false;
     }

@@ -7,13 +7,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
-
-// Decoded audio is held whole; this many 16-bit samples (1 GiB, about three hours of stereo at
-// 48 kHz) keep a small file that claims or decompresses to absurd lengths from taking the machine.
-constexpr size_t MaxSamples = size_t{1} << 29;
 
 struct FormatCloser {
     void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
@@ -67,23 +66,104 @@ int64_t SeekMemory(void* opaque, int64_t offset, int whence) {
     return static_cast<int64_t>(input->Position);
 }
 
+uint32_t ReadBig32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+}
+
+// An Ogg file ends with a whole page that closes its stream; a cut one ends inside a page, or
+// after a page that is not the last. The demuxer reads either quietly.
+bool OggCutShort(AVIOContext* io, int64_t size) {
+    constexpr int64_t LongestPage = 27 + 255 + 255 * 255;
+    const int64_t start = std::max<int64_t>(0, size - LongestPage);
+    std::vector<uint8_t> tail(static_cast<size_t>(size - start));
+    if (avio_seek(io, start, SEEK_SET) < 0 ||
+        avio_read(io, tail.data(), static_cast<int>(tail.size())) !=
+            static_cast<int>(tail.size())) {
+        return false;
+    }
+    for (size_t at = tail.size() >= 4 ? tail.size() - 4 + 1 : 0; at-- > 0;) {
+        const uint8_t* page = tail.data() + at;
+        if (std::memcmp(page, "OggS", 4) != 0) {
+            continue;
+        }
+        if (at + 27 > tail.size()) {
+            return true; // cut inside a page's header
+        }
+        if (page[4] != 0) {
+            continue;
+        }
+        const size_t segments = page[26];
+        if (at + 27 + segments > tail.size()) {
+            return true;
+        }
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i) {
+            body += page[27 + i];
+        }
+        const size_t end = at + 27 + segments + body;
+        if (end != tail.size()) {
+            return end > tail.size();
+        }
+        constexpr uint8_t EndOfStream = 4;
+        return (page[5] & EndOfStream) == 0;
+    }
+    return false;
+}
+
+// MP4 and QuickTime files are a row of boxes, each with its length; a cut file's last box claims
+// more than is left. (With the index box last, nothing can be read at all.)
+bool BoxesCutShort(AVIOContext* io, int64_t size) {
+    int64_t offset = 0;
+    for (int boxes = 0; offset + 8 <= size && boxes < 100000; ++boxes) {
+        uint8_t head[16];
+        if (avio_seek(io, offset, SEEK_SET) < 0 || avio_read(io, head, 16) < 8) {
+            return false;
+        }
+        uint64_t length = ReadBig32(head);
+        if (length == 1) {
+            if (offset + 16 > size) {
+                return true;
+            }
+            length = uint64_t{ReadBig32(head + 8)} << 32 | ReadBig32(head + 12);
+        } else if (length == 0) {
+            return false; // the box runs to the end of the file
+        }
+        if (length < 8) {
+            return false;
+        }
+        if (length > static_cast<uint64_t>(size - offset)) {
+            return true;
+        }
+        offset += static_cast<int64_t>(length);
+    }
+    return false;
+}
+
 // Whether the file holds less than it says. WAV files state their length exactly, but FFmpeg
-// clamps it to the file's size, so their header is asked; other containers are taken at their
-// stated length when it is not a guess from the bit rate, with room for codec padding.
+// clamps it to the file's size, so their header is asked; Ogg and MP4 files by their pages and
+// boxes; other containers are taken at their stated length when it is not a guess from the bit
+// rate, with room for codec padding.
 bool CutShort(AVFormatContext* format, int streamIndex, double decodedSeconds) {
     AVIOContext* io = format->pb;
     if (io == nullptr) {
         return false;
     }
-    if (std::strcmp(format->iformat->name, "wav") == 0) {
+    const int64_t size = avio_size(io);
+    const std::string name = format->iformat->name;
+    if (name == "wav") {
         uint8_t head[4096];
-        const int64_t size = avio_size(io);
         if (size <= 0 || avio_seek(io, 0, SEEK_SET) < 0) {
             return false;
         }
         const int got = avio_read(io, head, sizeof head);
         return got > 0 &&
                WavDataCutShort(head, static_cast<size_t>(got), static_cast<uint64_t>(size));
+    }
+    if (name == "ogg") {
+        return size > 0 && OggCutShort(io, size);
+    }
+    if (name.rfind("mov,", 0) == 0 && size > 0 && BoxesCutShort(io, size)) {
+        return true;
     }
     const AVStream* stream = format->streams[streamIndex];
     if (format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE ||
@@ -92,6 +172,83 @@ bool CutShort(AVFormatContext* format, int streamIndex, double decodedSeconds) {
     }
     const double stated = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
     return decodedSeconds < stated - std::max(0.5, stated * 0.05);
+}
+
+// Demuxers whose files only name other files (lists, playlists, manifests): the user named one
+// file, and only that file is read.
+bool NamesOtherFiles(const AVInputFormat* format) {
+    static const char* const names[] = {"concat", "hls", "dash", "imf", "sdp", "image2"};
+    for (const char* name : names) {
+        if (std::strcmp(format->name, name) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string Describe(const AVInputFormat* format) {
+    return std::string(format->long_name != nullptr ? format->long_name : format->name) + " (" +
+           format->name + ")";
+}
+
+// Every other file or address a demuxer would open is refused, and the first one kept for the
+// message.
+int RefuseOtherFile(AVFormatContext* format, AVIOContext**, const char* url, int, AVDictionary**) {
+    auto* refused = static_cast<std::string*>(format->opaque);
+    if (refused != nullptr && refused->empty()) {
+        *refused = url != nullptr && *url != '\0' ? url : "another file";
+    }
+    return AVERROR(EPERM);
+}
+
+// Floating-point samples become 16 bits by the rule the Windows build's WAV reader follows, which
+// gives NaN and infinities a sound value (FFmpeg's converter leaves them to the processor).
+bool ConvertFloats(const AVFrame* frame, int16_t* out) {
+    const auto format = static_cast<AVSampleFormat>(frame->format);
+    const bool isDouble = format == AV_SAMPLE_FMT_DBL || format == AV_SAMPLE_FMT_DBLP;
+    if (!isDouble && format != AV_SAMPLE_FMT_FLT && format != AV_SAMPLE_FMT_FLTP) {
+        return false;
+    }
+    const bool planar = av_sample_fmt_is_planar(format) != 0;
+    const int channels = frame->ch_layout.nb_channels;
+    for (int i = 0; i < frame->nb_samples; ++i) {
+        for (int channel = 0; channel < channels; ++channel) {
+            const uint8_t* plane = frame->extended_data[planar ? channel : 0];
+            const size_t index =
+                planar ? static_cast<size_t>(i) : static_cast<size_t>(i) * channels + channel;
+            const double value = isDouble ? reinterpret_cast<const double*>(plane)[index]
+                                          : reinterpret_cast<const float*>(plane)[index];
+            out[static_cast<size_t>(i) * channels + channel] = FloatSampleToInt16(value);
+        }
+    }
+    return true;
+}
+
+// A WAV's integer samples fill their blocks, each block size / channels bytes wide with its bits
+// at the top (24 bits in 32, 12 in 16); FFmpeg takes the width from the bits. The block decides,
+// as in the Windows build's reader.
+const AVCodec* BlockWidthDecoder(AVCodecParameters* parameters, const AVCodec* codec) {
+    static const AVCodecID byWidth[] = {AV_CODEC_ID_PCM_U8, AV_CODEC_ID_PCM_S16LE,
+                                        AV_CODEC_ID_PCM_S24LE, AV_CODEC_ID_PCM_S32LE};
+    const bool integer =
+        std::find(std::begin(byWidth), std::end(byWidth), parameters->codec_id) !=
+            std::end(byWidth) ||
+        (parameters->codec_id == AV_CODEC_ID_PCM_F24LE && parameters->codec_tag != 3);
+    const int channels = parameters->ch_layout.nb_channels;
+    if (!integer || channels < 1 || parameters->block_align % channels != 0) {
+        return codec;
+    }
+    const int width = parameters->block_align / channels;
+    if (width < 1 || width > 4 || byWidth[width - 1] == parameters->codec_id) {
+        return codec;
+    }
+    const AVCodec* wide = avcodec_find_decoder(byWidth[width - 1]);
+    if (wide == nullptr) {
+        return codec;
+    }
+    parameters->codec_id = byWidth[width - 1];
+    parameters->bits_per_coded_sample = 8 * width;
+    return wide;
 }
 
 class Decoder {
@@ -126,9 +283,12 @@ bool Decoder::Open(AVFormatContext* format, std::string& error) {
                                                      : "the file has no audio stream";
         return false;
     }
+    AVCodecParameters* parameters = format->streams[stream_]->codecpar;
+    if (std::strcmp(format->iformat->name, "wav") == 0) {
+        codec = BlockWidthDecoder(parameters, codec);
+    }
     codec_.reset(avcodec_alloc_context3(codec));
-    if (!codec_ || !frame_ ||
-        avcodec_parameters_to_context(codec_.get(), format->streams[stream_]->codecpar) < 0 ||
+    if (!codec_ || !frame_ || avcodec_parameters_to_context(codec_.get(), parameters) < 0 ||
         (code = avcodec_open2(codec_.get(), codec, nullptr)) < 0) {
         error = "cannot open its audio decoder";
         return false;
@@ -171,16 +331,18 @@ bool Decoder::Append(const AVFrame* frame, Audio& audio, std::string& error) {
     converted_.resize(static_cast<size_t>(frame->nb_samples) * channels_);
     uint8_t* out = reinterpret_cast<uint8_t*>(converted_.data());
     const int got =
-        swr_convert(resampler_.get(), &out, frame->nb_samples,
-                    const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+        ConvertFloats(frame, converted_.data())
+            ? frame->nb_samples
+            : swr_convert(resampler_.get(), &out, frame->nb_samples,
+                          const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
     if (got < 0) {
         error = "cannot convert its samples to 16 bits";
         return false;
     }
     const int kept = audio.Channels;
-    if (audio.Samples.size() + static_cast<size_t>(got) * kept > MaxSamples) {
+    if (audio.Samples.size() + static_cast<size_t>(got) * kept > MaxAudioSamples) {
         error = "the audio is too long to hold (more than " +
-                std::to_string(MaxSamples / kept / audio.SampleRate / 60) + " minutes)";
+                MaxAudioMinutes(audio.SampleRate, kept) + " minutes)";
         return false;
     }
     for (int i = 0; i < got; ++i) {
@@ -259,20 +421,80 @@ bool Decoder::Decode(AVFormatContext* format, Audio& audio, std::string& error,
     return true;
 }
 
+// Opens the container in `io` (named `url`, for its extension) with nothing else readable, and
+// decodes it. `io` stays the caller's.
+bool DecodeConfined(AVIOContext* io, const char* url, Audio& audio, std::string& error,
+                    std::string& warning) {
+    const AVInputFormat* probed = nullptr;
+    int code = av_probe_input_buffer2(io, &probed, url, nullptr, 0, 0);
+    if (code < 0 || probed == nullptr) {
+        error = "not an audio file FFmpeg reads (" + FfmpegError(code) + ")";
+        return false;
+    }
+    if (NamesOtherFiles(probed)) {
+        error = "it is a list of other files, not audio: " + Describe(probed) +
+                "; give the file that holds the audio itself";
+        return false;
+    }
+    AVFormatContext* opened = avformat_alloc_context();
+    if (opened == nullptr) {
+        error = "out of memory";
+        return false;
+    }
+    std::string refused;
+    opened->pb = io;
+    opened->flags |= AVFMT_FLAG_CUSTOM_IO;
+    opened->opaque = &refused;
+    opened->io_open = RefuseOtherFile;
+    // The contexts a demuxer makes of its own do not take io_open over, but do take this.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "none", 0);
+    code = avformat_open_input(&opened, url, probed, &options);
+    av_dict_free(&options);
+    std::unique_ptr<AVFormatContext, FormatCloser> format(code < 0 ? nullptr : opened);
+    bool ok = code >= 0;
+    if (!ok) {
+        error = "not an audio file FFmpeg reads (" + FfmpegError(code) + ")";
+    } else {
+        ok = Decoder().Decode(format.get(), audio, error, warning);
+    }
+    if (!refused.empty()) {
+        error = "the file (" + Describe(probed) + ") refers to " + refused +
+                ", which is not read: only the file named is";
+        return false;
+    }
+    if (!ok && std::string(probed->name).rfind("mov,", 0) == 0) {
+        const int64_t size = avio_size(io);
+        if (size > 0 && BoxesCutShort(io, size)) {
+            error = "the file is cut short before its index, so none of its audio can be read";
+        }
+    }
+    return ok;
+}
+
+struct FileCloser {
+    void operator()(AVIOContext* io) const { avio_closep(&io); }
+};
+
 } // namespace
 
 bool DecodeAudioFile(const std::string& path, Audio& audio, std::string& error,
                      std::string& warning) {
     // Our own one-line errors and warnings say what matters; the libraries' log would add lines.
     av_log_set_level(AV_LOG_QUIET);
-    AVFormatContext* opened = nullptr;
-    const int code = avformat_open_input(&opened, path.c_str(), nullptr, nullptr);
+    // The path is a file's, whatever it looks like: no other protocol reads it.
+    AVIOContext* opened = nullptr;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int code =
+        avio_open2(&opened, ("file:" + path).c_str(), AVIO_FLAG_READ, nullptr, &options);
+    av_dict_free(&options);
     if (code < 0) {
         error = "cannot read audio " + path + ": " + FfmpegError(code);
         return false;
     }
-    std::unique_ptr<AVFormatContext, FormatCloser> format(opened);
-    if (!Decoder().Decode(format.get(), audio, error, warning)) {
+    std::unique_ptr<AVIOContext, FileCloser> io(opened);
+    if (!DecodeConfined(io.get(), path.c_str(), audio, error, warning)) {
         error = "cannot read audio " + path + ": " + error;
         return false;
     }
@@ -296,18 +518,5 @@ bool DecodeAudioBytes(const uint8_t* data, size_t size, Audio& audio, std::strin
         error = "out of memory";
         return false;
     }
-    AVFormatContext* opened = avformat_alloc_context();
-    if (opened == nullptr) {
-        error = "out of memory";
-        return false;
-    }
-    opened->pb = io.get();
-    opened->flags |= AVFMT_FLAG_CUSTOM_IO;
-    const int code = avformat_open_input(&opened, nullptr, nullptr, nullptr);
-    if (code < 0) {
-        error = "not an audio file FFmpeg reads (" + FfmpegError(code) + ")";
-        return false;
-    }
-    std::unique_ptr<AVFormatContext, FormatCloser> format(opened);
-    return Decoder().Decode(format.get(), audio, error, warning);
+    return DecodeConfined(io.get(), "", audio, error, warning);
 }

@@ -39,9 +39,9 @@ int ExplainSettingsFile(const std::string& path) {
     Settings settings;
     SettingsLineDetails details;
     SettingsRawLines raw;
-    uint32_t code = 0;
-    if (!ReadSettingsFile(path, settings, &details, code, &raw)) {
-        return Fail("cannot read settings file " + path + ": " + SettingsFailureMessage(code));
+    SettingsFileError failure;
+    if (!ReadSettingsFile(path, settings, &details, failure, &raw)) {
+        return Fail("cannot read settings file " + path + ": " + SettingsFileErrorText(failure));
     }
     const std::vector<ExplainedLine> lines = ExplainSettingsLines(details, raw);
     std::fputs(ExplanationText(lines).c_str(), stdout);
@@ -55,9 +55,9 @@ int ExplainSettingsFile(const std::string& path) {
 bool ReadSettings(const std::string& path, Settings& settings, std::string& error) {
     SettingsLineDetails details;
     SettingsRawLines raw;
-    uint32_t code = 0;
-    if (!ReadSettingsFile(path, settings, &details, code, &raw)) {
-        error = "cannot read settings file " + path + ": " + SettingsFailureMessage(code);
+    SettingsFileError failure;
+    if (!ReadSettingsFile(path, settings, &details, failure, &raw)) {
+        error = "cannot read settings file " + path + ": " + SettingsFileErrorText(failure);
         return false;
     }
     for (const ExplainedLine& line : ExplainSettingsLines(details, raw)) {

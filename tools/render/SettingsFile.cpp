@@ -2,6 +2,7 @@
 
 #include "tools/render/SettingsFile.h"
 
+#include "fountain/SettingsFailure.h"
 #include "fountain/SettingsFile.h"
 
 #include <vector>
@@ -10,6 +11,7 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,13 +32,38 @@ auto SeeRaw(SettingsRawLines* raw) {
 
 #ifdef _WIN32
 
+SettingsFileError PlatformError(DWORD code) {
+    SettingsFileError error{code, {}};
+    char* text = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    if (length > 0 && text != nullptr) {
+        error.Cause.assign(text, length);
+        while (!error.Cause.empty() && (error.Cause.back() == '\n' || error.Cause.back() == '\r' ||
+                                        error.Cause.back() == ' ' || error.Cause.back() == '.')) {
+            error.Cause.pop_back();
+        }
+    }
+    LocalFree(text);
+    return error;
+}
+
 // The plug-in's calls: read-only, an existing file, reading shared, writing not.
 bool ReadWithPlatform(const std::string& path, SettingsReader& reader, SettingsRawLines* raw,
-                      uint32_t& errorCode) {
+                      SettingsFileError& error) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        errorCode = GetLastError();
+        error = PlatformError(GetLastError());
+        return false;
+    }
+    const DWORD type = GetFileType(file);
+    if (type != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        error = {0, type == FILE_TYPE_PIPE
+                        ? "not a regular file but a pipe, which may never end"
+                        : "not a regular file but a device, which may never end"};
         return false;
     }
     std::vector<uint8_t> buffer(ChunkSize);
@@ -49,10 +76,10 @@ bool ReadWithPlatform(const std::string& path, SettingsReader& reader, SettingsR
     bool ok = FeedSettingsFile(reader, buffer.data(), ChunkSize, readPiece, SeeRaw(raw));
     if (!ok) {
         // A failed read returns at once, so the platform's code is still the read's.
-        errorCode = GetLastError();
+        error = PlatformError(GetLastError());
     }
     if (!CloseHandle(file) && ok) {
-        errorCode = GetLastError();
+        error = PlatformError(GetLastError());
         ok = false;
     }
     return ok;
@@ -94,11 +121,36 @@ uint32_t WindowsErrorCode(int error, const std::string& path) {
     }
 }
 
+SettingsFileError PlatformError(int error, const std::string& path) {
+    return {WindowsErrorCode(error, path), std::strerror(error)};
+}
+
+const char* KindOf(mode_t mode) {
+    return S_ISFIFO(mode)   ? "a FIFO"
+           : S_ISCHR(mode)  ? "a character device"
+           : S_ISBLK(mode)  ? "a block device"
+           : S_ISSOCK(mode) ? "a socket"
+                            : "something else";
+}
+
 bool ReadWithPlatform(const std::string& path, SettingsReader& reader, SettingsRawLines* raw,
-                      uint32_t& errorCode) {
-    const int file = open(path.c_str(), O_RDONLY);
+                      SettingsFileError& error) {
+    // Not blocking: a FIFO with no writer would wait for one here.
+    const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (file < 0) {
-        errorCode = WindowsErrorCode(errno, path);
+        error = PlatformError(errno, path);
+        return false;
+    }
+    struct stat status {};
+    if (fstat(file, &status) != 0) {
+        error = PlatformError(errno, path);
+        close(file);
+        return false;
+    }
+    if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
+        close(file);
+        error = {0, std::string("not a regular file but ") + KindOf(status.st_mode) +
+                        ", which may never end"};
         return false;
     }
     std::vector<uint8_t> buffer(ChunkSize);
@@ -110,14 +162,14 @@ bool ReadWithPlatform(const std::string& path, SettingsReader& reader, SettingsR
                 return true;
             }
             if (errno != EINTR) {
-                errorCode = WindowsErrorCode(errno, path);
+                error = PlatformError(errno, path);
                 return false;
             }
         }
     };
     bool ok = FeedSettingsFile(reader, buffer.data(), ChunkSize, readPiece, SeeRaw(raw));
     if (close(file) != 0 && ok) {
-        errorCode = WindowsErrorCode(errno, path);
+        error = PlatformError(errno, path);
         ok = false;
     }
     return ok;
@@ -127,10 +179,19 @@ bool ReadWithPlatform(const std::string& path, SettingsReader& reader, SettingsR
 
 } // namespace
 
+std::string SettingsFileErrorText(const SettingsFileError& error) {
+    if (error.Code == 0) {
+        return error.Cause;
+    }
+    const std::string message = SettingsFailureMessage(error.Code);
+    const bool numbered = message.find_first_of("0123456789") != std::string::npos;
+    return numbered && !error.Cause.empty() ? message + ": " + error.Cause : message;
+}
+
 bool ReadSettingsFile(const std::string& path, Settings& settings, SettingsLineDetails* details,
-                      uint32_t& errorCode, SettingsRawLines* raw) {
+                      SettingsFileError& error, SettingsRawLines* raw) {
     SettingsReader reader(settings, details);
-    if (!ReadWithPlatform(path, reader, raw, errorCode)) {
+    if (!ReadWithPlatform(path, reader, raw, error)) {
         return false;
     }
     reader.Finish();

@@ -28,8 +28,8 @@ constexpr const char* Usage =
     "usage: vishost [options] PLUGIN.dll\n"
     "  --seconds S          run for S seconds (default 10)\n"
     "  --fps F              frames per second (default 60)\n"
-    "  --wav FILE           play a WAV file (8, 16, 24 or 32-bit PCM, 32 or 64-bit float, plain\n"
-    "                       or extensible) instead of the built-in tune\n"
+    "  --wav FILE           play a WAV file (integer PCM of 1 to 32 bits, 32 or 64-bit float,\n"
+    "                       plain or extensible) instead of the built-in tune\n"
     "  --mute               feed the plug-in the music but play no sound\n"
     "  --config             call Config (the about box) instead of running\n"
     "  --report             print what the host read of the plug-in's records and exit\n"
@@ -247,6 +247,13 @@ int Run(const Options& options, winampVisModule* module, const Audio& audio, HWN
     const int initResult = module->Init(module);
     std::printf("init: %d\n", initResult);
     std::fflush(stdout);
+    if (initResult != 0) {
+        // As a player does: a module whose Init fails is not running, so it gets no Render and
+        // no Quit.
+        PumpMessages();
+        return Fail(ExitPlugin, "the plug-in's Init failed (it returned " +
+                                    std::to_string(initResult) + "): nothing to run");
+    }
 
     // The sound the plug-in sees, heard as well; its device's clock then sets the position, so
     // the pictures follow what is heard.

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,48 @@ std::vector<uint8_t> MakeWav(const WavShape& shape, int frames, int64_t claimed 
     Put(wav, claimed >= 0 ? static_cast<uint64_t>(claimed) : data.size(), 4);
     wav.insert(wav.end(), data.begin(), data.end());
     return wav;
+}
+
+std::vector<uint8_t> Chunk(const char* id, const std::vector<uint8_t>& body) {
+    std::vector<uint8_t> chunk(id, id + 4);
+    Put(chunk, body.size(), 4);
+    chunk.insert(chunk.end(), body.begin(), body.end());
+    if (body.size() % 2 != 0) {
+        chunk.push_back(0);
+    }
+    return chunk;
+}
+
+std::vector<uint8_t> Riff(const std::vector<std::vector<uint8_t>>& chunks) {
+    std::vector<uint8_t> body = {'W', 'A', 'V', 'E'};
+    for (const std::vector<uint8_t>& chunk : chunks) {
+        body.insert(body.end(), chunk.begin(), chunk.end());
+    }
+    return Chunk("RIFF", body);
+}
+
+// A plain format chunk's body; `extensibleBits` > 0 makes it WAVE_FORMAT_EXTENSIBLE with that
+// many valid bits.
+std::vector<uint8_t> FormatBody(uint16_t tag, uint16_t channels, uint16_t block, uint16_t bits,
+                                uint16_t extensibleBits = 0) {
+    std::vector<uint8_t> format;
+    Put(format, extensibleBits > 0 ? 0xFFFE : tag, 2);
+    Put(format, channels, 2);
+    Put(format, Rate, 4);
+    Put(format, uint64_t{Rate} * block, 4);
+    Put(format, block, 2);
+    Put(format, bits, 2);
+    if (extensibleBits > 0) {
+        Put(format, 22, 2);
+        Put(format, extensibleBits, 2);
+        Put(format, 3, 4);
+        Put(format, tag, 4);
+        for (const uint8_t b :
+             {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}) {
+            format.push_back(b);
+        }
+    }
+    return format;
 }
 
 class AudioFiles : public ::testing::Test {
@@ -280,6 +324,189 @@ TEST_F(AudioFiles, EmptyTruncatedAndBrokenFiles) {
     // A data chunk that claims 4 GiB holds what is there.
     ASSERT_TRUE(ParseWav(hugeData.data(), hugeData.size(), audio, error, &warning));
     EXPECT_EQ(audio.FrameCount(), 10u);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<uint8_t> Floats(const std::vector<double>& values, bool single) {
+    std::vector<uint8_t> bytes;
+    for (const double v : values) {
+        if (single) {
+            const float f = static_cast<float>(v);
+            uint32_t bits;
+            std::memcpy(&bits, &f, 4);
+            Put(bytes, bits, 4);
+        } else {
+            uint64_t bits;
+            std::memcpy(&bits, &v, 8);
+            Put(bytes, bits, 8);
+        }
+    }
+    return bytes;
+}
+
+TEST_F(AudioFiles, BothReadersGiveTheSameSamplesForUnusualWavs) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> extremes = {std::nan(""), inf, -inf, 2.0, -2.0, 1e10, 0.5, -0.25};
+    const std::vector<int16_t> extremesAs16 = {0,      32767, -32768, 32767,
+                                               -32768, 32767, 16384,  -8192};
+    // 16-bit values, each as the top of a wider container, with rubbish in the bits below.
+    const std::vector<int16_t> values = {0, 1632, -3248, 32767, -32768, 16, -1, 12345};
+    std::vector<uint8_t> in32, in16Twelve, plain;
+    for (const int16_t v : values) {
+        for (int channel = 0; channel < 2; ++channel) {
+            Put(in32, (uint64_t{static_cast<uint16_t>(v)} << 16) | 0xA5, 4);
+            Put(in16Twelve, static_cast<uint16_t>(v & ~0xF), 2);
+            Put(plain, static_cast<uint16_t>(v), 2);
+        }
+    }
+    std::vector<int16_t> twelve;
+    for (const int16_t v : values) {
+        twelve.insert(twelve.end(), 2, static_cast<int16_t>(v & ~0xF));
+    }
+    std::vector<int16_t> stereo;
+    for (const int16_t v : values) {
+        stereo.insert(stereo.end(), 2, v);
+    }
+    struct Case {
+        const char* Name;
+        std::vector<uint8_t> Wav;
+        std::vector<int16_t> Samples;
+    };
+    const std::vector<Case> cases = {
+        {"NaN and infinite 32-bit floats",
+         Riff({Chunk("fmt ", FormatBody(TagFloat, 1, 4, 32)),
+               Chunk("data", Floats(extremes, true))}),
+         extremesAs16},
+        {"NaN and infinite 64-bit floats",
+         Riff({Chunk("fmt ", FormatBody(TagFloat, 1, 8, 64)),
+               Chunk("data", Floats(extremes, false))}),
+         extremesAs16},
+        {"24 bits in 32, extensible",
+         Riff({Chunk("fmt ", FormatBody(TagPcm, 2, 8, 32, 24)), Chunk("data", in32)}), stereo},
+        {"24 bits in 32, plain",
+         Riff({Chunk("fmt ", FormatBody(TagPcm, 2, 8, 24)), Chunk("data", in32)}), stereo},
+        {"12 bits in 16",
+         Riff({Chunk("fmt ", FormatBody(TagPcm, 2, 4, 12)), Chunk("data", in16Twelve)}), twelve},
+        {"data before the format",
+         Riff({Chunk("data", plain), Chunk("fmt ", FormatBody(TagPcm, 2, 4, 16))}), stereo},
+        {"a second format chunk after the first",
+         Riff({Chunk("fmt ", FormatBody(TagPcm, 2, 4, 16)),
+               Chunk("fmt ", FormatBody(TagPcm, 1, 1, 8)), Chunk("data", plain)}),
+         stereo},
+    };
+    for (const Case& c : cases) {
+        Audio windows, native;
+        std::string error, warning;
+        ASSERT_TRUE(ParseWav(c.Wav.data(), c.Wav.size(), windows, error, &warning))
+            << c.Name << ": " << error;
+        EXPECT_EQ(windows.Samples, c.Samples) << c.Name;
+        ASSERT_TRUE(DecodeAudioBytes(c.Wav.data(), c.Wav.size(), native, error, warning))
+            << c.Name << ": " << error;
+        EXPECT_EQ(native.Samples, c.Samples) << c.Name;
+        EXPECT_EQ(native.Channels, windows.Channels) << c.Name;
+    }
+
+    // A block that is no whole number of bytes per channel: the Windows reader says why.
+    const std::vector<uint8_t> odd =
+        Riff({Chunk("fmt ", FormatBody(TagPcm, 2, 5, 16)), Chunk("data", plain)});
+    Audio audio;
+    std::string error, warning;
+    EXPECT_FALSE(ParseWav(odd.data(), odd.size(), audio, error, &warning));
+    EXPECT_THAT(error, HasSubstr("block size 5 does not hold 2 channels of 16-bit samples"));
+}
+
+// A WAV header that claims 4 GiB of samples over a sparse file of that size: refused with the
+// limit, before anything of that size is held.
+TEST_F(AudioFiles, WindowsReaderRefusesAudioBeyondItsLimit) {
+    std::vector<uint8_t> head = MakeWav({TagPcm, 16, 2, false}, 0, 0xFFFFFF00);
+    const std::string path = Write("huge.wav", head);
+    std::filesystem::resize_file(path, head.size() + 0xFFFFFF00ull);
+    Audio audio;
+    std::string error, warning;
+    EXPECT_FALSE(ReadWavFile(path, audio, error, &warning));
+    EXPECT_THAT(error, HasSubstr("too long to hold (more than 101 minutes)"));
+    EXPECT_TRUE(audio.Samples.empty());
+    std::filesystem::remove(path);
+}
+
+// A list or playlist names other files; only the file named is read, and the line says what it is.
+TEST_F(AudioFiles, ListsAndPlaylistsOfOtherFilesAreRefused) {
+    const std::string tone = Write("list-target.wav", MakeWav({TagPcm, 16, 2, false}, Rate));
+    const std::string ts = Convert(tone, "segment0.ts", "-c:a mp2");
+    struct Case {
+        const char* Name;
+        std::string Text;
+        const char* Says;
+    };
+    const std::vector<Case> cases = {
+        {"list.mp3", "ffconcat version 1.0\nfile 'list-target.wav'\n", "(concat)"},
+        {"playlist.mp3",
+         "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n"
+         "#EXTINF:1.0,\nsegment0.ts\n#EXT-X-ENDLIST\n",
+         "(hls)"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = Write(c.Name, std::vector<uint8_t>(c.Text.begin(), c.Text.end()));
+        Audio audio;
+        std::string error, warning;
+        EXPECT_FALSE(DecodeAudioFile(path, audio, error, warning)) << c.Name;
+        EXPECT_THAT(error, HasSubstr("it is a list of other files, not audio")) << c.Name;
+        EXPECT_THAT(error, HasSubstr(c.Says)) << c.Name;
+        EXPECT_TRUE(audio.Samples.empty()) << c.Name;
+    }
+}
+
+// Every format says when it ends early: half of each file, and an Ogg file that lacks its last
+// page.
+TEST_F(AudioFiles, EveryFormatSaysWhenCutShort) {
+    const std::string pcm = Write("whole.wav", MakeWav({TagPcm, 16, 2, false}, 4 * Rate));
+    const auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::vector<std::pair<std::string, std::string>> formats = {
+        {"cut.flac", "-c:a flac"},
+        {"cut.mp3", "-c:a libmp3lame"},
+        {"cut.ogg", "-c:a libvorbis"},
+        {"cut.opus", "-c:a libopus"},
+        {"cut.m4a", "-c:a aac -movflags +faststart"},
+    };
+    for (const auto& [name, codec] : formats) {
+        const std::vector<uint8_t> whole = read(Convert(pcm, "whole-" + name, codec));
+        const std::string path =
+            Write(name, std::vector<uint8_t>(whole.begin(), whole.begin() + whole.size() / 2));
+        Audio audio;
+        std::string error, warning;
+        ASSERT_TRUE(DecodeAudioFile(path, audio, error, warning)) << name << ": " << error;
+        EXPECT_THAT(warning, HasSubstr("cut short")) << name;
+    }
+
+    const std::vector<uint8_t> ogg = read(Convert(pcm, "whole-pages.ogg", "-c:a libvorbis"));
+    size_t lastPage = ogg.size() - 4;
+    while (lastPage > 0 && std::memcmp(ogg.data() + lastPage, "OggS", 4) != 0) {
+        --lastPage;
+    }
+    Audio audio;
+    std::string error, warning;
+    // Without its last page, and cut inside that page's header.
+    for (const size_t end : {lastPage, lastPage + 10}) {
+        warning.clear();
+        ASSERT_TRUE(DecodeAudioFile(
+            Write("pages.ogg", std::vector<uint8_t>(ogg.begin(), ogg.begin() + end)), audio, error,
+            warning))
+            << error;
+        EXPECT_THAT(warning, HasSubstr("cut short")) << end;
+    }
+
+    // With the index at the end (FFmpeg's default), a cut MP4 file holds nothing readable.
+    const std::vector<uint8_t> m4a = read(Convert(pcm, "whole-late-index.m4a", "-c:a aac"));
+    EXPECT_FALSE(DecodeAudioFile(
+        Write("late-index.m4a", std::vector<uint8_t>(m4a.begin(), m4a.begin() + m4a.size() / 2)),
+        audio, error, warning));
+    EXPECT_THAT(error, HasSubstr("cut short"));
 }
 
 } // namespace

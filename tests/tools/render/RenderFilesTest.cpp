@@ -10,8 +10,7 @@
 #include "tools/render/GifTiming.h"
 #include "tools/render/SettingsFile.h"
 
-#include "fountain/SettingsFailure.h"
-
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -24,7 +23,17 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 
 std::vector<uint8_t> DecodePng(const std::vector<uint8_t>& png, int& width, int& height) {
     int channels = 0;
@@ -69,31 +78,86 @@ TEST(GifTiming, DelaysAddUpToTheRunsLength) {
 TEST(SettingsFile, FailsWithThePluginsCodesAndMessages) {
     Settings settings;
     settings.Gravity = 9;
-    uint32_t code = 0;
+    SettingsFileError failure;
     const std::string missing =
         (std::filesystem::temp_directory_path() / "glowmote-render-none.txt").string();
-    EXPECT_FALSE(ReadSettingsFile(missing, settings, nullptr, code));
-    EXPECT_EQ(code, 2u);
-    EXPECT_EQ(SettingsFailureMessage(code), "File not found");
+    EXPECT_FALSE(ReadSettingsFile(missing, settings, nullptr, failure));
+    EXPECT_EQ(failure.Code, 2u);
+    EXPECT_EQ(SettingsFileErrorText(failure), "File not found");
 
     const std::string noDirectory =
         (std::filesystem::temp_directory_path() / "glowmote-render-none" / "glowmote.txt").string();
-    EXPECT_FALSE(ReadSettingsFile(noDirectory, settings, nullptr, code));
-    EXPECT_EQ(code, 3u);
-    EXPECT_EQ(SettingsFailureMessage(code), "Invalid filename");
+    EXPECT_FALSE(ReadSettingsFile(noDirectory, settings, nullptr, failure));
+    EXPECT_EQ(failure.Code, 3u);
+    EXPECT_EQ(SettingsFileErrorText(failure), "Invalid filename");
 
-    EXPECT_FALSE(
-        ReadSettingsFile(std::filesystem::temp_directory_path().string(), settings, nullptr, code));
-    EXPECT_EQ(code, 5u);
+    EXPECT_FALSE(ReadSettingsFile(std::filesystem::temp_directory_path().string(), settings,
+                                  nullptr, failure));
+    EXPECT_EQ(failure.Code, 5u);
     EXPECT_EQ(settings.Gravity, 9); // nothing stored
+}
+
+// A numbered message says what the number means.
+TEST(SettingsFile, NumberedFailuresNameTheirCause) {
+    Settings settings;
+    SettingsFileError failure;
+#ifdef _WIN32
+    const TempFile file("0.5\n");
+    const HANDLE writer = CreateFileA(file.Path().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(ReadSettingsFile(file.Path(), settings, nullptr, failure));
+    CloseHandle(writer);
+    EXPECT_EQ(failure.Code, 32u);
+    // The platform's own words, whatever they are ("Sharing violation" under Wine).
+    EXPECT_THAT(SettingsFileErrorText(failure), MatchesRegex("I/O error 32: \\w+ .+"));
+#else
+    const std::filesystem::path loop =
+        std::filesystem::temp_directory_path() / ("glowmote-loop-" + std::to_string(getpid()));
+    std::filesystem::create_symlink(loop, loop);
+    EXPECT_FALSE(ReadSettingsFile(loop.string(), settings, nullptr, failure));
+    std::filesystem::remove(loop);
+    EXPECT_EQ(failure.Code, 31u);
+    EXPECT_EQ(SettingsFileErrorText(failure), "I/O error 31: Too many levels of symbolic links");
+#endif
+}
+
+// Paths that may never end are refused before any reading: a FIFO without a writer would wait
+// for one, and /dev/zero never ends a line. (The Windows build runs under Wine here, whose drive Z:
+// is the Unix root.)
+TEST(SettingsFile, RefusesWhatIsNotARegularFile) {
+    struct Case {
+        std::string Path;
+        const char* Says;
+    };
+#ifdef _WIN32
+    const std::vector<Case> cases = {{"Z:\\dev\\zero", "not a regular file but a device"}};
+#else
+    const std::filesystem::path fifo =
+        std::filesystem::temp_directory_path() / ("glowmote-fifo-" + std::to_string(getpid()));
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<Case> cases = {{fifo.string(), "not a regular file but a FIFO"},
+                                     {"/dev/zero", "not a regular file but a character device"}};
+#endif
+    for (const Case& c : cases) {
+        Settings settings;
+        settings.Gravity = 9;
+        SettingsFileError failure;
+        EXPECT_FALSE(ReadSettingsFile(c.Path, settings, nullptr, failure)) << c.Path;
+        EXPECT_THAT(SettingsFileErrorText(failure), HasSubstr(c.Says));
+        EXPECT_EQ(settings.Gravity, 9);
+    }
+#ifndef _WIN32
+    std::filesystem::remove(fifo);
+#endif
 }
 
 TEST(SettingsFile, ReadsLinesAcrossTheReadingsPieces) {
     // A first line longer than one read, so that its remark and the next lines span pieces.
     const TempFile file("0.5 " + std::string(200000, 'r') + "\r\n2\r\n1.25\n3\n-1\n0.5\n3");
     Settings settings;
-    uint32_t code = 0;
-    ASSERT_TRUE(ReadSettingsFile(file.Path(), settings, nullptr, code));
+    SettingsFileError failure;
+    ASSERT_TRUE(ReadSettingsFile(file.Path(), settings, nullptr, failure));
     EXPECT_EQ(settings.Gravity, 0.5);
     EXPECT_EQ(settings.SizeDecay, 2);
     EXPECT_EQ(settings.BounceDivisor, 1.25);
