@@ -7,7 +7,7 @@
 // node frame-cost.mjs --page build/web/glowmote-studio.html [--chromium PATH] [--seconds 5]
 import {resolve} from 'node:path';
 import {pathToFileURL} from 'node:url';
-import {Browser} from '../tests/Browser.mjs';
+import {Browser} from '../../tests/web/Browser.mjs';
 
 function option(name, fallback) {
     const at = process.argv.indexOf(`--${name}`);

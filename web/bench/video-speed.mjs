@@ -10,8 +10,8 @@ import {execFileSync} from 'node:child_process';
 import {existsSync, mkdirSync, rmSync} from 'node:fs';
 import {join, resolve} from 'node:path';
 import {pathToFileURL} from 'node:url';
-import {Browser} from '../tests/Browser.mjs';
-import {writeWav} from '../tests/TestMusic.mjs';
+import {Browser} from '../../tests/web/Browser.mjs';
+import {writeWav} from '../../tests/web/TestMusic.mjs';
 
 function option(name, fallback) {
     const at = process.argv.indexOf(`--${name}`);

@@ -23,9 +23,16 @@ export function musicGoesOn() {
     return music.file ? `${music.name} goes on.` : 'The built-in tune goes on.';
 }
 
-// A sample of the browser's (-1 to 1) as the 16-bit sample a player would hand the plug-in.
+// A sample of the browser's (1 is full scale) as the 16-bit sample a player would hand the
+// plug-in, and FFmpeg's converter glowmote-render: times 32768, rounded half to even, clipped.
 export function sixteenBitSample(value) {
-    return Math.max(-32768, Math.min(32767, Math.round(value * 32768)));
+    const scaled = value * 32768;
+    let rounded = Math.round(scaled);
+    if (rounded - scaled === 0.5 && rounded % 2 !== 0) {
+        --rounded;
+    }
+    // `| 0` makes -0 a plain 0.
+    return Math.max(-32768, Math.min(32767, rounded)) | 0;
 }
 
 function pageSeconds() { return performance.now() / 1000; }

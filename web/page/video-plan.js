@@ -30,18 +30,6 @@ export function runFrameCount({musicFrames, rate, fps}) {
     return frames;
 }
 
-// A decoded sample (1 is full scale) as the 16-bit sample FFmpeg's converter makes of it for
-// glowmote-render: times 32768, rounded half to even, clipped.
-export function sample16(value) {
-    const scaled = value * 32768;
-    let rounded = Math.round(scaled);
-    if (rounded - scaled === 0.5 && rounded % 2 !== 0) {
-        --rounded;
-    }
-    // `| 0` makes -0 a plain 0.
-    return Math.max(-32768, Math.min(32767, rounded)) | 0;
-}
-
 // An empty text for options the panel offers, else what is wrong with them.
 export function checkVideoOptions({format, scale, fps}) {
     if (!Object.hasOwn(VideoFormats, format)) {

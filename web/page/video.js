@@ -29,7 +29,7 @@ import {
 
 import {$, download, setMessage} from './dom.js';
 import {fountain, pauseLive} from './fountain.js';
-import {music, setPlaying} from './music.js';
+import {music, setPlaying, sixteenBitSample} from './music.js';
 import {settings} from './settings.js';
 import {
     AudioBitrate,
@@ -41,7 +41,6 @@ import {
     megabytes,
     progressLine,
     runFrameCount,
-    sample16,
     videoBitrate,
     VideoFormats,
     videoFileName
@@ -212,7 +211,7 @@ async function decodeTrack(file, track, take) {
                 channel0 = grown;
             }
             for (let i = 0; i < count; ++i) {
-                channel0[frames + i] = sample16(floats[i]);
+                channel0[frames + i] = sixteenBitSample(floats[i]);
             }
             frames += count;
             if (!(await take(sample))) {

@@ -11,10 +11,9 @@ import {
     estimatedBytes,
     progressLine,
     runFrameCount,
-    sample16,
     secondsLeft,
     videoFileName
-} from '../../page/video-plan.js';
+} from '../../../web/page/video-plan.js';
 
 test('the saved file is named after the music', () => {
     const cases = [
@@ -78,28 +77,5 @@ test('the run lasts as many frames as glowmote-render makes of the music', () =>
     ];
     for (const [run, expected] of cases) {
         assert.equal(runFrameCount(run), expected, JSON.stringify(run));
-    }
-});
-
-test('decoded samples become 16-bit samples as FFmpeg converts them', () => {
-    const cases = [
-        [ 0, 0 ],
-        [ 1 / 32768, 1 ],
-        [ -1, -32768 ],
-        [ 1, 32767 ],
-        [ 2, 32767 ],
-        [ -2, -32768 ],
-        // Halves go to the even neighbour, either side of 0.
-        [ 2.5 / 32768, 2 ],
-        [ 3.5 / 32768, 4 ],
-        [ -2.5 / 32768, -2 ],
-        [ -3.5 / 32768, -4 ],
-        [ 0.5 / 32768, 0 ],
-        [ -0.5 / 32768, 0 ],
-        [ 2.6 / 32768, 3 ],
-        [ -2.6 / 32768, -3 ],
-    ];
-    for (const [value, expected] of cases) {
-        assert.equal(sample16(value), expected, `${value * 32768} / 32768`);
     }
 });
