@@ -38,7 +38,6 @@ configure_file(${packaging_dir}/README.txt ${staged_readme} @ONLY NEWLINE_STYLE 
 configure_file(${packaging_dir}/LICENSE ${staged_licence} @ONLY NEWLINE_STYLE CRLF)
 set(data_files ${GLOWMOTE_DATA_DIR}/glowmote.txt ${GLOWMOTE_DATA_DIR}/glowmote-readme.txt)
 # The web tree's page goes into the zip beside them when there is one (scripts/build sets it).
-set(GLOWMOTE_STUDIO_PAGE "" CACHE FILEPATH "glowmote-studio.html of the web tree, for the release zip")
 set(zip_extra_files)
 if(GLOWMOTE_STUDIO_PAGE)
   set(zip_extra_files ${GLOWMOTE_STUDIO_PAGE})
@@ -93,4 +92,23 @@ add_custom_command(
   COMMENT "Writing ${GLOWMOTE_RELEASE_SETUP}"
   VERBATIM)
 
+# The native tree's Debian package of glowmote-render, beside them (scripts/build names the tree).
+set(GLOWMOTE_NATIVE_TREE "" CACHE PATH "The native build tree, whose .deb the release takes")
+set(release_deb)
+if(GLOWMOTE_NATIVE_TREE)
+  execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE native_arch
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  set(deb_name glowmote-render_${PROJECT_VERSION}_${native_arch}.deb)
+  add_custom_target(
+    release_deb
+    COMMAND ${CMAKE_COMMAND} --build ${GLOWMOTE_NATIVE_TREE} --target deb
+    COMMAND ${CMAKE_COMMAND} -E copy ${GLOWMOTE_NATIVE_TREE}/dist/${deb_name} ${GLOWMOTE_DIST_DIR}/${deb_name}
+    COMMENT "Writing ${GLOWMOTE_DIST_DIR}/${deb_name}"
+    VERBATIM)
+  set(release_deb release_deb)
+endif()
+
 add_custom_target(release DEPENDS ${GLOWMOTE_RELEASE_ZIP} ${GLOWMOTE_RELEASE_SETUP})
+if(release_deb)
+  add_dependencies(release ${release_deb})
+endif()

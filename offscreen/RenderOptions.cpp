@@ -258,7 +258,9 @@ Input
                      floor(tick_k x rate / 1000), as its high byte; past the end of the audio the
                      level is 0. A file with no samples is an error; one that ends early is
                      rendered as far as it goes, with a warning.
-  --settings FILE    a glowmote.txt to read, with the plug-in's parser; default: initial values
+  --settings FILE    a glowmote.txt to read, with the plug-in's parser; default: the first
+                     glowmote/glowmote.txt in $XDG_DATA_HOME (~/.local/share), then in
+                     $XDG_DATA_DIRS (/usr/local/share:/usr/share), else the initial values
                      (data/glowmote.txt in the source tree holds them, with remarks)
   --seed N           seed of the fountain's random generator (default 1)
 

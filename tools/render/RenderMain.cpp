@@ -4,6 +4,7 @@
 #include "offscreen/RenderAudio.h"
 #include "offscreen/RenderOptions.h"
 #include "offscreen/Renderer.h"
+#include "tools/render/DefaultSettings.h"
 #include "tools/render/FrameImage.h"
 #include "tools/render/FrameSink.h"
 #include "tools/render/OutputChecks.h"
@@ -12,6 +13,7 @@
 #include "tools/render/StopSignals.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -207,5 +209,12 @@ int main(int argc, char** argv) {
         return Fail("nothing to write: give " + RunOutputNames(" or ") + " (see --help)",
                     ExitUsage);
     }
+#ifndef _WIN32
+    // Found here, it is an input like a named one: read, warned about, never written over.
+    if (options.SettingsPath.empty()) {
+        options.SettingsPath =
+            FindDefaultSettingsFile([](const char* name) { return std::getenv(name); });
+    }
+#endif
     return Run(options);
 }

@@ -64,6 +64,17 @@ mkdir -p reused && touch reused/frame-99999.png reused/frame-00001.png.bak reuse
 [ "$(ls reused | tr '\n' ' ')" = "frame-00001.png frame-00001.png.bak frame-00002.png notes.txt " ] ||
   fail "reused --out holds: $(ls reused | tr '\n' ' ')"
 
+# Without --settings, the first glowmote/glowmote.txt of the XDG data folders is read.
+mkdir -p xdg/glowmote && printf '0.2\n1.5\n1.4\n1.0\n0.0\n0.3\n2\n' > xdg/glowmote/glowmote.txt
+XDG_DATA_HOME="$PWD/xdg" "$render" --frames 20 --trace xdg.jsonl --quiet || fail "xdg run exited $?"
+"$render" --settings xdg/glowmote/glowmote.txt --frames 20 --trace named.jsonl --quiet
+cmp -s xdg.jsonl named.jsonl || fail "the XDG data folder's settings were not the run's"
+XDG_DATA_HOME="$PWD/none" XDG_DATA_DIRS="$PWD/none" "$render" --frames 20 --trace none.jsonl --quiet
+cmp -s xdg.jsonl none.jsonl && fail "the initial values gave the XDG file's run"
+# ... and it is an input like a named one: never written over.
+XDG_DATA_HOME="$PWD/xdg" "$render" --frames 1 --trace xdg/glowmote/glowmote.txt 2> /dev/null
+[ $? -eq 2 ] || fail "a trace over the default settings file was not refused"
+
 # A GIF that would be very large says so, before it is written.
 "$render" --fps 50 --frames 6001 --gif /dev/full --quiet 2> err.txt
 grep -q "warning: the GIF will hold 6001 pictures.*--every.*--video" err.txt ||

@@ -1,0 +1,13 @@
+#pragma once
+
+// glowmote-render's manual page (section 1, man macros), made from its help text.
+
+#include "tools/render-docs/HelpOptions.h"
+#include "tools/render-docs/ReadmeExamples.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+std::string ManualPage(const HelpText& help, const std::vector<ExampleBlock>& examples,
+                       std::string_view version);

@@ -1,0 +1,50 @@
+// The search of the XDG data folders for the default settings file.
+
+#include "tools/render/DefaultSettings.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view SettingsUnderData = "glowmote/glowmote.txt";
+
+// An unset or empty variable takes its default.
+std::string ValueOr(const char* value, std::string_view fallback) {
+    return value != nullptr && *value != '\0' ? std::string(value) : std::string(fallback);
+}
+
+} // namespace
+
+std::string FindDefaultSettingsFile(const std::function<const char*(const char*)>& environment) {
+    std::vector<std::string> folders;
+    const char* home = environment("HOME");
+    const char* dataHome = environment("XDG_DATA_HOME");
+    if (dataHome != nullptr && *dataHome != '\0') {
+        folders.emplace_back(dataHome);
+    } else if (home != nullptr && *home != '\0') {
+        folders.push_back(std::string(home) + "/.local/share");
+    }
+    const std::string dataDirs =
+        ValueOr(environment("XDG_DATA_DIRS"), "/usr/local/share:/usr/share");
+    for (size_t start = 0; start <= dataDirs.size();) {
+        const size_t colon = std::min(dataDirs.find(':', start), dataDirs.size());
+        folders.push_back(dataDirs.substr(start, colon - start));
+        start = colon + 1;
+    }
+    for (const std::string& folder : folders) {
+        if (folder.empty() || folder[0] != '/') {
+            continue;
+        }
+        const std::filesystem::path candidate = std::filesystem::path(folder) / SettingsUnderData;
+        std::error_code error;
+        // A folder that cannot be looked into is passed over, as a missing one is.
+        if (std::filesystem::is_regular_file(candidate, error)) {
+            return candidate.string();
+        }
+    }
+    return {};
+}
