@@ -10,10 +10,12 @@
 #include "drawing/PictureItem.h"
 #include "drawing/SoftwareSurface.h"
 #include "drawing/TRect.h"
+#include "fountain/InstructionSet.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <random>
 #include <span>
 #include <utility>
@@ -25,11 +27,26 @@ inline constexpr std::pair<const char*, PixelFormat> BlendFormats[] = {
     {"rgb888", PixelFormat::Rgb888},
     {"rgb565", PixelFormat::Rgb565},
     {"rgb555", PixelFormat::Rgb555}};
-inline constexpr std::pair<const char*, BlendKernelLevel> BlendLevels[] = {
-    {"reference", BlendKernelLevel::Reference},
-    {"plain", BlendKernelLevel::Plain},
-    {"sse2", BlendKernelLevel::Sse2},
-    {"avx2", BlendKernelLevel::Avx2}};
+// A kernel level: a level's kernels, or none for the reference alone.
+using BlendLevel = std::optional<SimdLevel>;
+inline std::vector<BlendLevel> BlendLevels() {
+    std::vector<BlendLevel> levels = {std::nullopt};
+    for (const InstructionSet* set : InstructionSets()) {
+        levels.emplace_back(set->Level);
+    }
+    return levels;
+}
+inline const char* BlendLevelName(BlendLevel level) {
+    return level ? SimdLevelName(*level) : "reference";
+}
+// Puts the level's kernels in use; false where the processor lacks it.
+inline bool UseBlendLevel(BlendLevel level) {
+    if (!level) {
+        UseBlendKernels(nullptr);
+        return true;
+    }
+    return UseInstructionSet(*level) == *level;
+}
 
 struct BlendFrame {
     std::vector<AdditivePass> Passes;

@@ -38,25 +38,24 @@ int main(int argc, char** argv) {
     const std::pair<const char*, BlendFrame> frames[] = {
         {"realistic", MakeBlendFrame(800, 4, 21, 1)}, {"worst", MakeBlendFrame(8000, 21, 21, 2)}};
     const auto& formats = BlendFormats;
-    const auto& levels = BlendLevels;
+    const std::vector<BlendLevel> levels = BlendLevels();
     std::printf("%-10s %-9s %-9s %12s %10s %8s\n", "frame", "format", "level", "us/frame",
                 "ns/pixel", "speed-up");
     for (const auto& [frameName, frame] : frames) {
         for (const auto& [formatName, format] : formats) {
             double reference = 0;
-            for (const auto& [levelName, level] : levels) {
-                if (level > SupportedBlendKernelLevel()) {
+            for (const BlendLevel level : levels) {
+                if (!UseBlendLevel(level)) {
                     continue;
                 }
-                SetBlendKernelLevel(level);
                 BlendScene scene(format);
                 const double ns = TimeFrame(scene, frame, seconds);
-                if (level == BlendKernelLevel::Reference) {
+                if (!level) {
                     reference = ns;
                 }
                 std::printf("%-10s %-9s %-9s %12.1f %10.3f %7.1fx\n", frameName, formatName,
-                            levelName, ns / 1000, ns / static_cast<double>(frame.Pixels),
-                            reference / ns);
+                            BlendLevelName(level), ns / 1000,
+                            ns / static_cast<double>(frame.Pixels), reference / ns);
             }
         }
     }

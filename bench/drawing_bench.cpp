@@ -35,8 +35,8 @@ void CountPixels(benchmark::State& state, const BlendFrame& frame) {
 }
 
 // False, with the benchmark skipped, if the processor cannot run the level.
-bool UseLevel(benchmark::State& state, BlendKernelLevel level) {
-    if (SetBlendKernelLevel(level) != level) {
+bool UseLevel(benchmark::State& state, BlendLevel level) {
+    if (!UseBlendLevel(level)) {
         state.SkipWithError("processor lacks this kernel level");
         return false;
     }
@@ -44,7 +44,7 @@ bool UseLevel(benchmark::State& state, BlendKernelLevel level) {
 }
 
 void DrawFrame(benchmark::State& state, const BlendFrame& frame, PixelFormat format,
-               BlendKernelLevel level) {
+               BlendLevel level) {
     if (!UseLevel(state, level)) {
         return;
     }
@@ -55,11 +55,11 @@ void DrawFrame(benchmark::State& state, const BlendFrame& frame, PixelFormat for
         benchmark::ClobberMemory();
     }
     CountPixels(state, frame);
-    SetBlendKernelLevel(SupportedBlendKernelLevel());
+    UseInstructionSet(ChosenSimdLevel());
 }
 
 void KernelAlone(benchmark::State& state, const BlendFrame& frame, PixelFormat format,
-                 BlendKernelLevel level) {
+                 BlendLevel level) {
     if (!UseLevel(state, level)) {
         return;
     }
@@ -71,26 +71,26 @@ void KernelAlone(benchmark::State& state, const BlendFrame& frame, PixelFormat f
         benchmark::ClobberMemory();
     }
     CountPixels(state, frame);
-    SetBlendKernelLevel(SupportedBlendKernelLevel());
+    UseInstructionSet(ChosenSimdLevel());
 }
 
 void Register() {
     const auto& formats = BlendFormats;
-    const auto& levels = BlendLevels;
+    const std::vector<BlendLevel> levels = BlendLevels();
     const std::pair<const char*, const BlendFrame& (*)()> frames[] = {
         {"realistic", RealisticFrame}, {"small", SmallSpriteFrame}, {"worst", WorstFrame}};
     for (const auto& [frameName, frame] : frames) {
         for (const auto& [formatName, format] : formats) {
-            for (const auto& [levelName, level] : levels) {
+            for (const BlendLevel level : levels) {
                 const std::string suffix =
-                    std::string(frameName) + "/" + formatName + "/" + levelName;
+                    std::string(frameName) + "/" + formatName + "/" + BlendLevelName(level);
                 benchmark::RegisterBenchmark(
                     ("DrawFrame/" + suffix).c_str(),
                     [frame = frame, format = format, level = level](benchmark::State& state) {
                         DrawFrame(state, frame(), format, level);
                     })
                     ->Unit(benchmark::kMicrosecond);
-                if (level == BlendKernelLevel::Reference) {
+                if (!level) {
                     continue; // no kernel to time alone
                 }
                 benchmark::RegisterBenchmark(

@@ -1,5 +1,6 @@
 // The frame step's cost with a canvas that draws nothing, for a full pool and a typical one.
 #include "fountain/FrameStep.h"
+#include "fountain/InstructionSet.h"
 #include "fountain/ParticlePool.h"
 
 #include <benchmark/benchmark.h>
@@ -35,8 +36,8 @@ struct Run {
 };
 
 // False, with the benchmark skipped, if the processor cannot run the level.
-bool UseLevel(benchmark::State& benchState, WalkLevel level) {
-    if (SetWalkLevel(level) != level) {
+bool UseLevel(benchmark::State& benchState, SimdLevel level) {
+    if (UseInstructionSet(level) != level) {
         benchState.SkipWithError("this processor cannot run the level");
         return false;
     }
@@ -52,7 +53,7 @@ int64_t LiveCount(const FountainState& state) {
 }
 
 // Every slot live and none retiring (no shrinking), so every frame draws and moves 8000.
-void BM_FrameStepFullPool(benchmark::State& benchState, WalkLevel level) {
+void BM_FrameStepFullPool(benchmark::State& benchState, SimdLevel level) {
     if (!UseLevel(benchState, level)) {
         return;
     }
@@ -67,11 +68,11 @@ void BM_FrameStepFullPool(benchmark::State& benchState, WalkLevel level) {
     }
     benchState.counters["live"] = static_cast<double>(LiveCount(*run.State));
 }
-BENCHMARK_CAPTURE(BM_FrameStepFullPool, sse2, WalkLevel::Sse2)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_FrameStepFullPool, avx2, WalkLevel::Avx2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FrameStepFullPool, sse2, SimdLevel::Sse2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FrameStepFullPool, avx2, SimdLevel::Avx2)->Unit(benchmark::kMicrosecond);
 
 // Default settings at 60 frames per second and a loud level: the pool settles near 800 live.
-void BM_FrameStepTypicalPool(benchmark::State& benchState, WalkLevel level) {
+void BM_FrameStepTypicalPool(benchmark::State& benchState, SimdLevel level) {
     if (!UseLevel(benchState, level)) {
         return;
     }
@@ -85,8 +86,8 @@ void BM_FrameStepTypicalPool(benchmark::State& benchState, WalkLevel level) {
     }
     benchState.counters["live"] = static_cast<double>(LiveCount(*run.State));
 }
-BENCHMARK_CAPTURE(BM_FrameStepTypicalPool, sse2, WalkLevel::Sse2)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_FrameStepTypicalPool, avx2, WalkLevel::Avx2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FrameStepTypicalPool, sse2, SimdLevel::Sse2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FrameStepTypicalPool, avx2, SimdLevel::Avx2)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -26,9 +26,10 @@ using StackKernel = void (*)(uint8_t* dest, intptr_t destPitch, const uint32_t* 
 inline constexpr int32_t MaxStack = 3;
 
 // One level's kernels: a RectKernel for each PixelLayout (null for Other) and, where the level has
-// one, a StackKernel. Each level's table lives in that level's own file, compiled with that
-// level's flags (see processor/CMakeLists.txt); a build without the instruction set fills the
-// table with a lower level's kernels.
+// one, a StackKernel (its stacked rows). Each level's table lives in that level's own file,
+// compiled with that level's flags (see processor/CMakeLists.txt), and belongs to the level's
+// InstructionSet (fountain/InstructionSet.h); a build without the instruction set fills the table
+// with a lower level's kernels.
 struct KernelTable {
     RectKernel Add[5];
     StackKernel Stack[5];

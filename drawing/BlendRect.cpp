@@ -1,68 +1,30 @@
-// BlendRect: the clipped additive blend of one rectangle, handed to the kernel level in use.
+// BlendRect: the clipped additive blend of one rectangle, handed to the kernels in use.
 
 #include "drawing/BlendRect.h"
 
 #include "drawing/BlendSampling.h"
-#include "processor/ProcessorFeatures.h"
 
 #include <algorithm>
+#include <atomic>
 
 // The fast blend: the same guards and walk as the reference, then one kernel chosen per call by
-// (destination layout, kernel level), fed with source pixels that are already sampled, expanded
+// (destination layout, kernels in use), fed with source pixels that are already sampled, expanded
 // and colour-keyed. Anything without a kernel goes to the reference.
 
 using namespace blend_kernels;
 
 namespace {
 
-BlendKernelLevel LevelFor(SimdLevel level) {
-    switch (level) {
-    case SimdLevel::Avx2:
-        return BlendKernelLevel::Avx2;
-    case SimdLevel::Sse2:
-        return BlendKernelLevel::Sse2;
-    case SimdLevel::Neon:
-        return BlendKernelLevel::Neon;
-    default:
-        return BlendKernelLevel::Plain;
-    }
-}
-
-SimdLevel SimdLevelOf(BlendKernelLevel level) {
-    switch (level) {
-    case BlendKernelLevel::Avx2:
-        return SimdLevel::Avx2;
-    case BlendKernelLevel::Sse2:
-        return SimdLevel::Sse2;
-    case BlendKernelLevel::Neon:
-        return SimdLevel::Neon;
-    default:
-        return SimdLevel::Plain;
-    }
-}
-
-BlendKernelLevel& LevelInUse() {
-    static BlendKernelLevel level = LevelFor(ChosenSimdLevel());
-    return level;
-}
+// Written when the instruction set is chosen or a test changes it, between frames; drawing
+// threads only read it.
+std::atomic<const KernelTable*> KernelsInUse{&PlainKernels};
 
 int32_t Wrap(int64_t value) {
     return static_cast<int32_t>(static_cast<uint32_t>(value));
 }
 
 const KernelTable* TableInUse() {
-    switch (LevelInUse()) {
-    case BlendKernelLevel::Avx2:
-        return &Avx2Kernels;
-    case BlendKernelLevel::Sse2:
-        return &Sse2Kernels;
-    case BlendKernelLevel::Neon:
-        return &NeonKernels;
-    case BlendKernelLevel::Plain:
-        return &PlainKernels;
-    default:
-        return nullptr;
-    }
+    return KernelsInUse.load(std::memory_order_relaxed);
 }
 
 // The clipped walk: which destination pixels are written and where in the source each is read.
@@ -165,24 +127,12 @@ StackKernel blend_kernels::StackKernelFor(PixelLayout layout) {
     return table != nullptr ? table->Stack[static_cast<int>(layout)] : nullptr;
 }
 
-BlendKernelLevel SupportedBlendKernelLevel() {
-    return LevelFor(ProcessorSimdLevel());
+void UseBlendKernels(const KernelTable* kernels) {
+    KernelsInUse.store(kernels, std::memory_order_relaxed);
 }
 
-BlendKernelLevel SetBlendKernelLevel(BlendKernelLevel level) {
-    if (level > BlendKernelLevel::Plain &&
-        !SimdLevelRuns(SimdLevelOf(level), ProcessorSimdLevel())) {
-        const BlendKernelLevel supported = SupportedBlendKernelLevel();
-        const bool sameFamily =
-            (level == BlendKernelLevel::Neon) == (supported == BlendKernelLevel::Neon);
-        level = sameFamily ? std::min(level, supported) : BlendKernelLevel::Plain;
-    }
-    LevelInUse() = level;
-    return LevelInUse();
-}
-
-BlendKernelLevel CurrentBlendKernelLevel() {
-    return LevelInUse();
+const KernelTable* BlendKernelsInUse() {
+    return TableInUse();
 }
 
 void BlendRect(const SurfaceView& dest, const SurfaceView& source, const TRect& destRect,
@@ -192,8 +142,7 @@ void BlendRect(const SurfaceView& dest, const SurfaceView& source, const TRect& 
     const bool copiesIndices = blend == BlendCopy && dest.BitCount == 8 && source.BitCount == 8;
     const RectKernel kernel =
         adds && dest.Kind == SurfaceKind::Direct ? AddKernelFor(dest.Layout) : nullptr;
-    if (LevelInUse() == BlendKernelLevel::Reference || (adds && kernel == nullptr) ||
-        (!adds && !copiesIndices)) {
+    if (TableInUse() == nullptr || (adds && kernel == nullptr) || (!adds && !copiesIndices)) {
         BlendRectReference(dest, source, destRect, sourceRect, blend, alpha, colorKeyEnabled,
                            colorKey);
         return;
@@ -211,7 +160,7 @@ void BlendRect(const SurfaceView& dest, const SurfaceView& source, const TRect& 
 }
 
 bool CanBlendRows(const SurfaceView& dest) {
-    return LevelInUse() != BlendKernelLevel::Reference && dest.Kind == SurfaceKind::Direct &&
+    return TableInUse() != nullptr && dest.Kind == SurfaceKind::Direct &&
            AddKernelFor(dest.Layout) != nullptr;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// BlendRect, the additive blend of one rectangle, and the choice of its kernel level.
+// BlendRect, the additive blend of one rectangle, and the kernels it uses.
 
 #include "drawing/SurfaceView.h"
 #include "drawing/TRect.h"
@@ -23,8 +23,8 @@ void BlendRect(const SurfaceView& dest, const SurfaceView& source, const TRect& 
                const TRect& sourceRect, Blend blend, int32_t alpha, bool colorKeyEnabled,
                uint32_t colorKey);
 
-// Whether BlendRectRows can draw adds onto `dest`: a direct-colour layout with a kernel at the
-// level in use.
+// Whether BlendRectRows can draw adds onto `dest`: a direct-colour layout with a kernel among
+// those in use.
 bool CanBlendRows(const SurfaceView& dest);
 // BlendRect's adds (BlendAdd, BlendScaledAdd) in the rows [rowBegin, rowEnd) of Dest only, each
 // pixel exactly as BlendRect writes it, and nothing elsewhere; so rows apart can be drawn apart,
@@ -47,13 +47,11 @@ inline uint32_t AddScale(Blend blend, int32_t alpha) {
                                                                    : alpha);
 }
 
-// Which kernels the blends use: the reference, plain C++, or SIMD (x86's, or NEON on 64-bit ARM).
-// The default is the level ChosenSimdLevel gives (the processor's best unless GLOWMOTE_SIMD lowers
-// it).
-enum class BlendKernelLevel : uint8_t { Reference, Plain, Sse2, Avx2, Neon };
-// The best level this processor (and operating system) can run.
-BlendKernelLevel SupportedBlendKernelLevel();
-// Forces a level (clamped to the supported one, or plain for the other family's); returns the
-// level now in use.
-BlendKernelLevel SetBlendKernelLevel(BlendKernelLevel level);
-BlendKernelLevel CurrentBlendKernelLevel();
+namespace blend_kernels {
+struct KernelTable;
+}
+// The kernels the fast blends use: those of the instruction set in use, which hands them over when
+// it is chosen (fountain/InstructionSet.h), and the plain ones until then; null leaves every blend
+// to the reference (for tests that compare against it).
+void UseBlendKernels(const blend_kernels::KernelTable* kernels);
+const blend_kernels::KernelTable* BlendKernelsInUse();

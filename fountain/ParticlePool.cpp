@@ -1,12 +1,10 @@
-// The particle pool: launching and moving particles, and the choice of the walk's level.
+// The particle pool: launching and moving particles, and the walk over all of them.
 
 #include "fountain/ParticlePool.h"
 
+#include "fountain/InstructionSet.h"
 #include "fountain/ParticleWalk.h"
 #include "fountain/Round.h"
-#include "processor/ProcessorFeatures.h"
-
-#include <algorithm>
 
 using namespace particle_walk;
 
@@ -48,55 +46,10 @@ void UpdateParticle(TParticle& particle, double frameTime, const Settings& setti
     UpdatePlain(particle, MotionOf(frameTime, settings));
 }
 
-namespace {
-
-// The two enumerations name the same levels in the same order.
-static_assert(static_cast<int>(WalkLevel::Neon) == static_cast<int>(SimdLevel::Neon) &&
-              static_cast<int>(WalkLevel::Avx2) == static_cast<int>(SimdLevel::Avx2));
-
-WalkLevel LevelFor(SimdLevel level) {
-    return static_cast<WalkLevel>(level);
-}
-
-WalkLevel& LevelInUse() {
-    static WalkLevel level = LevelFor(ChosenSimdLevel());
-    return level;
-}
-
-} // namespace
-
-WalkLevel SupportedWalkLevel() {
-    return LevelFor(ProcessorSimdLevel());
-}
-
-WalkLevel SetWalkLevel(WalkLevel level) {
-    const auto asked = static_cast<SimdLevel>(level);
-    if (!SimdLevelRuns(asked, ProcessorSimdLevel())) {
-        const WalkLevel supported = SupportedWalkLevel();
-        const bool sameFamily = (level == WalkLevel::Neon) == (supported == WalkLevel::Neon);
-        level = sameFamily ? std::min(level, supported) : WalkLevel::Plain;
-    }
-    LevelInUse() = level;
-    return LevelInUse();
-}
-
-WalkLevel CurrentWalkLevel() {
-    return LevelInUse();
-}
-
 int32_t WalkPool(FountainState& state, const Settings& settings, RandomGenerator& random,
                  FountainCanvas& canvas) {
     ParticlePasses records[ParticleBatchSize];
     const WalkContext walk{state,  settings, random,
                            canvas, records,  MotionOf(state.FrameTime, settings)};
-    switch (LevelInUse()) {
-    case WalkLevel::Avx2:
-        return WalkPoolAvx2(walk);
-    case WalkLevel::Sse2:
-        return WalkPoolSse2(walk);
-    case WalkLevel::Neon:
-        return WalkPoolNeon(walk);
-    default:
-        return WalkPoolPlain(walk);
-    }
+    return InstructionSetInUse().WalkPool(walk);
 }

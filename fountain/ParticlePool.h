@@ -1,6 +1,6 @@
 #pragma once
 
-// The particle pool: launching and moving particles, and the walk's level.
+// The particle pool: launching and moving particles, and the walk over all of them.
 
 #include "fountain/FountainCanvas.h"
 #include "fountain/FountainState.h"
@@ -18,18 +18,8 @@ void LaunchParticle(TParticle& particle, FountainState& state, const Settings& s
 // Size 50.
 void UpdateParticle(TParticle& particle, double frameTime, const Settings& settings);
 
-// How the pool walk runs: one particle at a time in plain C++ or with SSE2, four at a time with
-// AVX2 where the processor has it, or one at a time with NEON on 64-bit ARM. All give the same
-// results to the bit; the default is the level ChosenSimdLevel gives (the processor's best unless
-// GLOWMOTE_SIMD lowers it).
-enum class WalkLevel : uint8_t { Plain, Sse2, Avx2, Neon };
-WalkLevel SupportedWalkLevel();
-// Forces a level (clamped to the supported one, or plain for the other family's); returns the
-// level now in use.
-WalkLevel SetWalkLevel(WalkLevel level);
-WalkLevel CurrentWalkLevel();
-
 // Every slot in index order: a live one is drawn and then updated; a free one is launched into
-// while SpawnBudget lasts. Returns the live particles after the walk.
+// while SpawnBudget lasts, with the walk of the instruction set in use (InstructionSetInUse).
+// Returns the live particles after the walk.
 int32_t WalkPool(FountainState& state, const Settings& settings, RandomGenerator& random,
                  FountainCanvas& canvas);

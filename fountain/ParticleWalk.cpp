@@ -1,19 +1,14 @@
-// The pool walk, one particle at a time: the plain C++ and the SSE2 levels.
+// The pool walk in plain C++, one particle at a time: the plain level.
 
 #include "fountain/ParticleWalk.h"
 
-namespace particle_walk {
+#include "drawing/BlendKernels.h"
+#include "fountain/InstructionSet.h"
 
-int32_t WalkPoolPlain(const WalkContext& walk) {
+int32_t particle_walk::WalkPoolPlain(const WalkContext& walk) {
     return WalkEachSlot(walk, PlainSteps{walk.Motion});
 }
 
-int32_t WalkPoolSse2(const WalkContext& walk) {
-#if defined(GLOWMOTE_SSE2)
-    return WalkEachSlot(walk, Sse2Steps::For(walk.Motion));
-#else
-    return WalkPoolPlain(walk);
-#endif
-}
-
-} // namespace particle_walk
+extern const InstructionSet PlainInstructionSet;
+const InstructionSet PlainInstructionSet{SimdLevel::Plain, particle_walk::WalkPoolPlain,
+                                         &blend_kernels::PlainKernels};

@@ -1,8 +1,9 @@
 #pragma once
 
-// Internal to the pool walk: what its levels (ParticleWalk.cpp, one particle at a time in plain
-// C++ or with SSE2; ParticleWalkAvx2.cpp, four at a time with AVX2; ParticleWalkNeon.cpp, one at a
-// time with NEON) share.
+// Internal to the pool walk: what its levels share, each in a file of its own with its
+// InstructionSet (ParticleWalk.cpp, one particle at a time in plain C++; ParticleWalkSse2.cpp and
+// ParticleWalkNeon.cpp, one at a time with SSE2 or NEON; ParticleWalkAvx2.cpp, four at a time
+// with AVX2).
 
 #include "fountain/FountainCanvas.h"
 #include "fountain/FountainState.h"
@@ -196,14 +197,10 @@ template <class Steps> int32_t WalkEachSlot(const WalkContext& walk, const Steps
     return batch.Live;
 }
 
-// Each walk returns the live particles after it.
-// The walk over every slot, one particle at a time, in plain C++ or with SSE2 (which is the plain
-// walk where the build has no SSE2).
+// The walks every level falls back to where the build lacks its instruction set (each returns the
+// live particles after it): one particle at a time in plain C++, and with SSE2 (which is the plain
+// walk where the build has no SSE2). The SSE2 steps also take the AVX2 walk's leftover slots.
 int32_t WalkPoolPlain(const WalkContext& walk);
 int32_t WalkPoolSse2(const WalkContext& walk);
-// The same, four live particles at a time where it can; run only where the processor has AVX2.
-int32_t WalkPoolAvx2(const WalkContext& walk);
-// One particle at a time with NEON, on 64-bit ARM (the plain walk elsewhere).
-int32_t WalkPoolNeon(const WalkContext& walk);
 
 } // namespace particle_walk

@@ -2,6 +2,8 @@
 // emitted in an AVX2 form; WalkPoolAvx2 is called only where the processor has AVX2.
 #include "fountain/ParticleWalk.h"
 
+#include "drawing/BlendKernels.h"
+#include "fountain/InstructionSet.h"
 #include "fountain/Round.h"
 
 #if defined(GLOWMOTE_AVX2) && defined(GLOWMOTE_SSE2)
@@ -191,8 +193,7 @@ struct GroupConstants {
     return true;
 }
 
-} // namespace
-
+// Four live particles at a time where it can.
 [[gnu::target("avx2")]] int32_t WalkPoolAvx2(const WalkContext& walk) {
     const FrameMotion& motion = walk.Motion;
     GroupConstants k{_mm256_set1_pd(motion.Time),
@@ -238,16 +239,24 @@ struct GroupConstants {
     return batch.Live;
 }
 
+} // namespace
+
 } // namespace particle_walk
 
 #else
 
 namespace particle_walk {
+namespace {
 
 int32_t WalkPoolAvx2(const WalkContext& walk) {
     return WalkPoolSse2(walk);
 }
 
+} // namespace
 } // namespace particle_walk
 
 #endif
+
+extern const InstructionSet Avx2InstructionSet;
+const InstructionSet Avx2InstructionSet{SimdLevel::Avx2, particle_walk::WalkPoolAvx2,
+                                        &blend_kernels::Avx2Kernels};

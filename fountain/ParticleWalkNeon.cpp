@@ -3,6 +3,8 @@
 // to the bit.
 #include "fountain/ParticleWalk.h"
 
+#include "drawing/BlendKernels.h"
+#include "fountain/InstructionSet.h"
 #include "fountain/Round.h"
 
 #if defined(GLOWMOTE_NEON)
@@ -126,22 +128,28 @@ struct NeonSteps {
     }
 };
 
-} // namespace
-
 int32_t WalkPoolNeon(const WalkContext& walk) {
     return WalkEachSlot(walk, NeonSteps::For(walk.Motion));
 }
+
+} // namespace
 
 } // namespace particle_walk
 
 #else
 
 namespace particle_walk {
+namespace {
 
 int32_t WalkPoolNeon(const WalkContext& walk) {
     return WalkPoolPlain(walk);
 }
 
+} // namespace
 } // namespace particle_walk
 
 #endif
+
+extern const InstructionSet NeonInstructionSet;
+const InstructionSet NeonInstructionSet{SimdLevel::Neon, particle_walk::WalkPoolNeon,
+                                        &blend_kernels::NeonKernels};

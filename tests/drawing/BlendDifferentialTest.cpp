@@ -30,14 +30,14 @@ const Format Formats[] = {
 
 // Runs the same random calls through the reference and through the fast kernels and compares
 // every byte of the destination, guard bytes included.
-class BlendDifferentialTest : public testing::TestWithParam<BlendKernelLevel> {
+class BlendDifferentialTest : public testing::TestWithParam<SimdLevel> {
   protected:
     void SetUp() override {
-        if (SetBlendKernelLevel(GetParam()) != GetParam()) {
+        if (!UseLevel(GetParam())) {
             GTEST_SKIP() << "processor lacks this kernel level";
         }
     }
-    void TearDown() override { SetBlendKernelLevel(SupportedBlendKernelLevel()); }
+    void TearDown() override { UseChosenLevel(); }
 
     // One call on both copies; false (with a message) when they differ.
     ::testing::AssertionResult Compare(GuardedSurface& dest, const SurfaceView& source,
@@ -45,9 +45,9 @@ class BlendDifferentialTest : public testing::TestWithParam<BlendKernelLevel> {
                                        bool viaSurfaceLevel, Blend blend, int32_t alpha, bool key,
                                        uint32_t colorKey) {
         GuardedSurface expected = dest;
-        SetBlendKernelLevel(BlendKernelLevel::Reference);
+        UseBlendKernels(nullptr);
         Run(expected, source, destRect, sourceRect, viaSurfaceLevel, blend, alpha, key, colorKey);
-        SetBlendKernelLevel(GetParam());
+        UseInstructionSet(GetParam());
         Run(dest, source, destRect, sourceRect, viaSurfaceLevel, blend, alpha, key, colorKey);
         if (dest.Bytes == expected.Bytes) {
             return ::testing::AssertionSuccess();
@@ -208,7 +208,7 @@ TEST_P(BlendDifferentialTest, BatchesMatchThePassesDrawnOneByOne) {
                         Uniform(random, -5, 300)};
             }
             GuardedSurface expected = dest;
-            SetBlendKernelLevel(BlendKernelLevel::Reference);
+            UseBlendKernels(nullptr);
             for (const AdditivePass& pass : passes) {
                 if (pass.PatternIndex >= 0 &&
                     pass.PatternIndex < static_cast<int32_t>(patterns.size())) {
@@ -216,18 +216,14 @@ TEST_P(BlendDifferentialTest, BatchesMatchThePassesDrawnOneByOne) {
                                  source.View, key, colorKey, pass.Alpha);
                 }
             }
-            SetBlendKernelLevel(GetParam());
+            UseInstructionSet(GetParam());
             DrawAdditivePasses(dest.View, source.View, patterns, scaled, passes, key, colorKey);
             ASSERT_TRUE(dest.Bytes == expected.Bytes) << "batch " << batch;
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, BlendDifferentialTest,
-                         testing::Values(BlendKernelLevel::Plain, BlendKernelLevel::Sse2,
-                                         BlendKernelLevel::Avx2, BlendKernelLevel::Neon),
-                         [](const testing::TestParamInfo<BlendKernelLevel>& info) {
-                             return BlendLevelName(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Levels, BlendDifferentialTest, testing::ValuesIn(ListedLevels(true)),
+                         LevelTestName);
 
 } // namespace

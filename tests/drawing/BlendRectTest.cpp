@@ -12,15 +12,14 @@
 namespace {
 
 // Every case runs on the reference and on each kernel level this processor has.
-class BlendRectTest : public testing::TestWithParam<BlendKernelLevel> {
+class BlendRectTest : public testing::TestWithParam<KernelChoice> {
   protected:
     void SetUp() override {
-        if (GetParam() > SupportedBlendKernelLevel()) {
+        if (!UseKernels(GetParam())) {
             GTEST_SKIP() << "processor lacks this kernel level";
         }
-        SetBlendKernelLevel(GetParam());
     }
-    void TearDown() override { SetBlendKernelLevel(SupportedBlendKernelLevel()); }
+    void TearDown() override { UseChosenLevel(); }
 };
 
 GuardedSurface Make565(int32_t w, int32_t h) {
@@ -210,11 +209,15 @@ TEST_P(BlendRectTest, PaletteDestinationCopiesIndicesWhateverTheStrength) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, BlendRectTest,
-                         testing::Values(BlendKernelLevel::Reference, BlendKernelLevel::Plain,
-                                         BlendKernelLevel::Sse2, BlendKernelLevel::Avx2),
-                         [](const testing::TestParamInfo<BlendKernelLevel>& info) {
-                             return BlendLevelName(info.param);
-                         });
+std::vector<KernelChoice> ReferenceAndLevels() {
+    std::vector<KernelChoice> choices = {std::nullopt};
+    for (const SimdLevel level : ListedLevels(true)) {
+        choices.emplace_back(level);
+    }
+    return choices;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, BlendRectTest, testing::ValuesIn(ReferenceAndLevels()),
+                         KernelChoiceName);
 
 } // namespace

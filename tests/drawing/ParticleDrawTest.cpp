@@ -53,14 +53,14 @@ std::vector<ParticlePasses> RandomParticles(std::mt19937& random, int32_t count)
     return particles;
 }
 
-class ParticleDrawTest : public testing::TestWithParam<BlendKernelLevel> {
+class ParticleDrawTest : public testing::TestWithParam<SimdLevel> {
   protected:
     void SetUp() override {
-        if (SetBlendKernelLevel(GetParam()) != GetParam()) {
+        if (!UseLevel(GetParam())) {
             GTEST_SKIP() << "processor lacks this kernel level";
         }
     }
-    void TearDown() override { SetBlendKernelLevel(SupportedBlendKernelLevel()); }
+    void TearDown() override { UseChosenLevel(); }
 };
 
 // Nine patterns, as the sprite sheet has, and one beyond the source's edge.
@@ -89,7 +89,7 @@ TEST_P(ParticleDrawTest, ParticlesMatchTheirPassesDrawnOneByOne) {
                 RandomParticles(random, Uniform(random, 1, 150));
 
             GuardedSurface expected = dest;
-            SetBlendKernelLevel(BlendKernelLevel::Reference);
+            UseBlendKernels(nullptr);
             for (const ParticlePasses& particle : particles) {
                 AdditivePass passes[PassesPerParticle];
                 const size_t count = ExpandParticlePasses(particle, passes);
@@ -102,7 +102,7 @@ TEST_P(ParticleDrawTest, ParticlesMatchTheirPassesDrawnOneByOne) {
                     }
                 }
             }
-            SetBlendKernelLevel(GetParam());
+            UseInstructionSet(GetParam());
             GuardedSurface whole = dest;
             DrawParticlePasses(whole.View, source.View, Patterns, scaled, particles, key, colorKey);
             ASSERT_TRUE(whole.Bytes == expected.Bytes) << "batch " << batch;
@@ -130,11 +130,7 @@ TEST_P(ParticleDrawTest, ParticlesMatchTheirPassesDrawnOneByOne) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, ParticleDrawTest,
-                         testing::Values(BlendKernelLevel::Plain, BlendKernelLevel::Sse2,
-                                         BlendKernelLevel::Avx2, BlendKernelLevel::Neon),
-                         [](const testing::TestParamInfo<BlendKernelLevel>& info) {
-                             return BlendLevelName(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Levels, ParticleDrawTest, testing::ValuesIn(ListedLevels(true)),
+                         LevelTestName);
 
 } // namespace

@@ -1,12 +1,14 @@
 #pragma once
 
-// Test surfaces with guard bytes, and the kernel levels' names for test parameters.
+// Test surfaces with guard bytes, and the kernels a test runs with.
 
 #include "drawing/BlendRect.h"
 #include "drawing/SurfaceView.h"
+#include "tests/support/InstructionSetLevels.h"
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -51,19 +53,19 @@ struct GuardedSurface {
     }
 };
 
-// A kernel level as a test name.
-inline std::string BlendLevelName(BlendKernelLevel level) {
-    switch (level) {
-    case BlendKernelLevel::Reference:
-        return "Reference";
-    case BlendKernelLevel::Plain:
-        return "Plain";
-    case BlendKernelLevel::Sse2:
-        return "Sse2";
-    case BlendKernelLevel::Neon:
-        return "Neon";
-    case BlendKernelLevel::Avx2:
-        break;
+// The kernels of a test: a level's (through its instruction set), or none for the reference
+// alone.
+using KernelChoice = std::optional<SimdLevel>;
+
+// Puts the choice in use; false where the processor lacks the level.
+inline bool UseKernels(KernelChoice choice) {
+    if (!choice) {
+        UseBlendKernels(nullptr);
+        return true;
     }
-    return "Avx2";
+    return UseLevel(*choice);
+}
+
+inline std::string KernelChoiceName(const testing::TestParamInfo<KernelChoice>& info) {
+    return info.param ? SimdLevelName(*info.param) : "reference";
 }

@@ -1,9 +1,10 @@
 // A seeded run with fixed ticks and level samples must end in the same state, and make the same
 // draw calls, in every build: the native one and the i686 one under Wine check the same constant,
-// at every walk level the processor can run.
+// at every level the processor can run.
 #include "fountain/FrameStep.h"
 #include "fountain/ParticlePool.h"
 #include "tests/fountain/FountainDigest.h"
+#include "tests/support/InstructionSetLevels.h"
 
 #include <gtest/gtest.h>
 
@@ -38,19 +39,16 @@ uint64_t SeededRunDigest() {
 }
 
 TEST(SeededRun, TenThousandFramesGiveTheSameDigestEverywhere) {
-    const WalkLevel levels[] = {WalkLevel::Plain, WalkLevel::Sse2, WalkLevel::Avx2,
-                                WalkLevel::Neon};
-    for (const WalkLevel level : levels) {
-        if (SetWalkLevel(level) != level) {
-            std::printf("walk level %d: not supported here\n", static_cast<int>(level));
+    for (const SimdLevel level : ListedLevels(true)) {
+        if (!UseLevel(level)) {
+            std::printf("level %s: not supported here\n", SimdLevelName(level));
             continue;
         }
         const uint64_t digest = SeededRunDigest();
-        std::printf("walk level %d: seeded run digest 0x%016" PRIX64 "\n", static_cast<int>(level),
-                    digest);
-        EXPECT_EQ(digest, ExpectedDigest) << "walk level " << static_cast<int>(level);
+        std::printf("level %s: seeded run digest 0x%016" PRIX64 "\n", SimdLevelName(level), digest);
+        EXPECT_EQ(digest, ExpectedDigest) << "level " << SimdLevelName(level);
     }
-    SetWalkLevel(SupportedWalkLevel());
+    UseChosenLevel();
 }
 
 } // namespace

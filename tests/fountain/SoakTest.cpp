@@ -6,6 +6,7 @@
 #include "fountain/ParticleDrawing.h"
 #include "fountain/ParticlePool.h"
 #include "tests/fountain/FountainDigest.h"
+#include "tests/support/InstructionSetLevels.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,7 @@ TEST_F(Soak, HundredThousandFramesOfRandomSettings) {
 // that must fall back to single particles), usual ones (a pool with gaps), and without shrinking (a
 // full pool resting on the bottom edge, turning there every frame).
 TEST_F(Soak, BothWalkLevelsAgreeBitForBit) {
-    if (SupportedWalkLevel() != WalkLevel::Avx2) {
+    if (ProcessorSimdLevel() != SimdLevel::Avx2) {
         GTEST_SKIP() << "this processor has one walk level only";
     }
     struct Run {
@@ -161,9 +162,9 @@ TEST_F(Soak, BothWalkLevelsAgreeBitForBit) {
         }
         tick += NextInterval();
         const auto level = static_cast<uint8_t>(Chooser());
-        SetWalkLevel(WalkLevel::Sse2);
+        UseInstructionSet(SimdLevel::Sse2);
         FrameStep(*single.State, single.Values, single.Random, tick, level, single.Canvas);
-        SetWalkLevel(WalkLevel::Avx2);
+        UseInstructionSet(SimdLevel::Avx2);
         FrameStep(*grouped.State, grouped.Values, grouped.Random, tick, level, grouped.Canvas);
 
         ASSERT_EQ(single.Canvas.Calls.Value(), grouped.Canvas.Calls.Value())
@@ -174,7 +175,7 @@ TEST_F(Soak, BothWalkLevelsAgreeBitForBit) {
                 << "the states differ after frame " << frame;
         }
     }
-    SetWalkLevel(SupportedWalkLevel());
+    UseChosenLevel();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // state.
 #include "fountain/ParticlePool.h"
 #include "tests/fountain/RecordingCanvas.h"
+#include "tests/support/InstructionSetLevels.h"
 
 #include <gtest/gtest.h>
 
@@ -84,10 +85,10 @@ struct Walked {
 };
 
 // Each level above the plain one against it.
-class WalkLevels : public testing::TestWithParam<WalkLevel> {};
+class WalkLevels : public testing::TestWithParam<SimdLevel> {};
 
 TEST_P(WalkLevels, AgreeOnEdgesGuardsRetirementsAndFreeSlots) {
-    if (SetWalkLevel(GetParam()) != GetParam()) {
+    if (!UseLevel(GetParam())) {
         GTEST_SKIP() << "this processor lacks the level";
     }
     // A free group to launch into, each case at each place of a group, then ordinary groups and
@@ -118,11 +119,11 @@ TEST_P(WalkLevels, AgreeOnEdgesGuardsRetirementsAndFreeSlots) {
         walked->State->SpawnBudget = SpawnPerFrame;
         walked->Random.Seed(99);
     }
-    SetWalkLevel(WalkLevel::Plain);
+    UseInstructionSet(SimdLevel::Plain);
     WalkPool(*single.State, values, single.Random, single.Canvas);
-    SetWalkLevel(GetParam());
+    UseInstructionSet(GetParam());
     WalkPool(*grouped.State, values, grouped.Random, grouped.Canvas);
-    SetWalkLevel(SupportedWalkLevel());
+    UseChosenLevel();
 
     ASSERT_EQ(single.Canvas.Draws.size(), grouped.Canvas.Draws.size());
     for (size_t call = 0; call < single.Canvas.Draws.size(); ++call) {
@@ -143,12 +144,6 @@ TEST_P(WalkLevels, AgreeOnEdgesGuardsRetirementsAndFreeSlots) {
     EXPECT_EQ(single.Random.State, grouped.Random.State);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, WalkLevels,
-                         testing::Values(WalkLevel::Sse2, WalkLevel::Avx2, WalkLevel::Neon),
-                         [](const testing::TestParamInfo<WalkLevel>& info) {
-                             return std::string(info.param == WalkLevel::Sse2   ? "Sse2"
-                                                : info.param == WalkLevel::Avx2 ? "Avx2"
-                                                                                : "Neon");
-                         });
+INSTANTIATE_TEST_SUITE_P(Levels, WalkLevels, testing::ValuesIn(ListedLevels(false)), LevelTestName);
 
 } // namespace

@@ -1,0 +1,58 @@
+// The list of instruction sets, and the one choice among them.
+
+#include "fountain/InstructionSet.h"
+
+#include "drawing/BlendRect.h"
+
+#include <algorithm>
+#include <array>
+
+// Each defined in that level's walk file.
+extern const InstructionSet PlainInstructionSet;
+extern const InstructionSet Sse2InstructionSet;
+extern const InstructionSet Avx2InstructionSet;
+extern const InstructionSet NeonInstructionSet;
+
+namespace {
+
+constexpr std::array<const InstructionSet*, 4> Sets = {&PlainInstructionSet, &Sse2InstructionSet,
+                                                      &Avx2InstructionSet, &NeonInstructionSet};
+
+const InstructionSet& SetOf(SimdLevel level) {
+    for (const InstructionSet* set : Sets) {
+        if (set->Level == level) {
+            return *set;
+        }
+    }
+    return PlainInstructionSet;
+}
+
+const InstructionSet* Apply(const InstructionSet& set) {
+    UseBlendKernels(set.Kernels);
+    return &set;
+}
+
+const InstructionSet*& SetInUse() {
+    static const InstructionSet* set = Apply(SetOf(ChosenSimdLevel()));
+    return set;
+}
+
+} // namespace
+
+std::span<const InstructionSet* const> InstructionSets() {
+    return Sets;
+}
+
+const InstructionSet& InstructionSetInUse() {
+    return *SetInUse();
+}
+
+SimdLevel UseInstructionSet(SimdLevel level) {
+    const SimdLevel best = ProcessorSimdLevel();
+    if (!SimdLevelRuns(level, best)) {
+        const bool sameFamily = (level == SimdLevel::Neon) == (best == SimdLevel::Neon);
+        level = sameFamily ? std::min(level, best) : SimdLevel::Plain;
+    }
+    SetInUse() = Apply(SetOf(level));
+    return SetInUse()->Level;
+}
