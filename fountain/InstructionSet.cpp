@@ -5,7 +5,6 @@
 #include "drawing/BlendRect.h"
 
 #include <algorithm>
-#include <array>
 
 // Each defined in that level's walk file.
 extern const InstructionSet PlainInstructionSet;
@@ -15,8 +14,9 @@ extern const InstructionSet NeonInstructionSet;
 
 namespace {
 
-constexpr std::array<const InstructionSet*, 4> Sets = {&PlainInstructionSet, &Sse2InstructionSet,
-                                                      &Avx2InstructionSet, &NeonInstructionSet};
+// Lowest first within each family.
+constexpr const InstructionSet* Sets[] = {&PlainInstructionSet, &Sse2InstructionSet,
+                                          &Avx2InstructionSet, &NeonInstructionSet};
 
 const InstructionSet& SetOf(SimdLevel level) {
     for (const InstructionSet* set : Sets) {
