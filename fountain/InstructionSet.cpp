@@ -4,8 +4,6 @@
 
 #include "drawing/BlendRect.h"
 
-#include <algorithm>
-
 // Each defined in that level's walk file.
 extern const InstructionSet PlainInstructionSet;
 extern const InstructionSet Sse2InstructionSet;
@@ -48,11 +46,6 @@ const InstructionSet& InstructionSetInUse() {
 }
 
 SimdLevel UseInstructionSet(SimdLevel level) {
-    const SimdLevel best = ProcessorSimdLevel();
-    if (!SimdLevelRuns(level, best)) {
-        const bool sameFamily = (level == SimdLevel::Neon) == (best == SimdLevel::Neon);
-        level = sameFamily ? std::min(level, best) : SimdLevel::Plain;
-    }
-    SetInUse() = Apply(SetOf(level));
+    SetInUse() = Apply(SetOf(NearestRunningSimdLevel(level, ProcessorSimdLevel())));
     return SetInUse()->Level;
 }

@@ -16,9 +16,10 @@ struct WalkContext;
 
 // Everything a level brings, as pixman's implementations do: the pool walk, and the blend's
 // kernels (a kernel per destination layout and the stacked rows that add a particle's passes in
-// one sweep). Each level's table is defined in its walk's file (fountain/ParticleWalk*.cpp),
-// beside its kernels' file (drawing/BlendKernels*.cpp); a build without the instruction set fills
-// it with a lower level's code. It lives here, above the drawing, because it holds both layers'
+// one sweep). Each level's table is defined in its walk's file (fountain/ParticleWalk*.cpp,
+// declared extern there, as a const object would otherwise be the file's own), beside its kernels'
+// file (drawing/BlendKernels*.cpp); a build without the instruction set fills it with a lower
+// level's code. It lives here, above the drawing, because it holds both layers'
 // code; the drawing is handed its part (UseBlendKernels).
 struct InstructionSet {
     SimdLevel Level;
@@ -35,7 +36,6 @@ std::span<const InstructionSet* const> InstructionSets();
 // Until then the blends take the plain kernels, which draw the same pixels.
 const InstructionSet& InstructionSetInUse();
 
-// Puts another level's table in use, walk and kernels together (for tests and benchmarks): the
-// level asked for if the processor runs it, else the best below it in its family, or plain for
-// the other family's. Returns the level now in use.
+// Puts another level's table in use, walk and kernels together (for tests and benchmarks): that
+// of NearestRunningSimdLevel on this processor. Returns the level now in use.
 SimdLevel UseInstructionSet(SimdLevel level);

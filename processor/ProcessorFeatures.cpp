@@ -34,6 +34,13 @@ bool SimdLevelRuns(SimdLevel level, SimdLevel best) {
     return level == SimdLevel::Plain || (IsArm(level) == IsArm(best) && level <= best);
 }
 
+SimdLevel NearestRunningSimdLevel(SimdLevel level, SimdLevel best) {
+    if (SimdLevelRuns(level, best)) {
+        return level;
+    }
+    return IsArm(level) == IsArm(best) ? best : SimdLevel::Plain;
+}
+
 SimdLevel SimdLevelFromSetting(const char* value, SimdLevel best) {
     if (value == nullptr) {
         return best;

@@ -28,6 +28,10 @@ enum class SimdLevel : uint8_t { Plain, Sse2, Avx2, Neon };
 // to the best of their own family (x86 or ARM).
 bool SimdLevelRuns(SimdLevel level, SimdLevel best);
 
+// The level that runs in place of `level` there: `level` itself if it runs, else the best of its
+// family, or plain for a level of the other family.
+SimdLevel NearestRunningSimdLevel(SimdLevel level, SimdLevel best);
+
 // The best level this build and processor can run (AVX2 also needs the operating system to save
 // its registers).
 SimdLevel ProcessorSimdLevel();

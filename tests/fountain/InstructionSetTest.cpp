@@ -25,20 +25,12 @@ TEST(InstructionSets, TheChosenOneIsInUseAndTheBlendsFollowIt) {
     EXPECT_EQ(BlendKernelsInUse(), InstructionSetInUse().Kernels);
 }
 
-// A level the processor lacks gives the best below it in its family, or plain across families;
-// the walk and the kernels change together.
+// The walk and the kernels change together.
 TEST(InstructionSets, UseTakesTheNearestLevelThatRuns) {
-    const SimdLevel best = ProcessorSimdLevel();
     for (const SimdLevel level : ListedLevels(true)) {
         const SimdLevel used = UseInstructionSet(level);
-        EXPECT_TRUE(SimdLevelRuns(used, best)) << SimdLevelName(level);
-        if (SimdLevelRuns(level, best)) {
-            EXPECT_EQ(used, level);
-        } else if ((level == SimdLevel::Neon) != (best == SimdLevel::Neon)) {
-            EXPECT_EQ(used, SimdLevel::Plain) << SimdLevelName(level);
-        } else {
-            EXPECT_EQ(used, best) << SimdLevelName(level);
-        }
+        EXPECT_EQ(used, NearestRunningSimdLevel(level, ProcessorSimdLevel()))
+            << SimdLevelName(level);
         EXPECT_EQ(InstructionSetInUse().Level, used);
         EXPECT_EQ(BlendKernelsInUse(), InstructionSetInUse().Kernels) << SimdLevelName(level);
     }

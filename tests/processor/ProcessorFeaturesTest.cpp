@@ -55,4 +55,24 @@ TEST(SimdLevelRuns, PlainEverywhereOthersUpToTheBestOfTheirFamily) {
     EXPECT_FALSE(SimdLevelRuns(SimdLevel::Neon, SimdLevel::Plain));
 }
 
+TEST(NearestRunningSimdLevel, TheBestOfTheFamilyOrPlainAcrossFamilies) {
+    const struct {
+        SimdLevel Level;
+        SimdLevel Best;
+        SimdLevel Expected;
+    } cases[] = {
+        {SimdLevel::Sse2, SimdLevel::Avx2, SimdLevel::Sse2},
+        {SimdLevel::Avx2, SimdLevel::Sse2, SimdLevel::Sse2},
+        {SimdLevel::Avx2, SimdLevel::Plain, SimdLevel::Plain},
+        {SimdLevel::Neon, SimdLevel::Neon, SimdLevel::Neon},
+        {SimdLevel::Neon, SimdLevel::Avx2, SimdLevel::Plain},
+        {SimdLevel::Avx2, SimdLevel::Neon, SimdLevel::Plain},
+        {SimdLevel::Plain, SimdLevel::Neon, SimdLevel::Plain},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NearestRunningSimdLevel(c.Level, c.Best), c.Expected)
+            << SimdLevelName(c.Level) << " on " << SimdLevelName(c.Best);
+    }
+}
+
 } // namespace
