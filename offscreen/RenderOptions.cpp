@@ -279,10 +279,9 @@ Drawing
                      are the 6x6x6 colour cube of levels 0, 51, 102, 153, 204, 255 (entry
                      36r + 6g + b, so 0 is black), entries 216 to 255 forty greys
                      round(255 k / 41), k = 1 to 40.
-  --threads N        draws each picture in N horizontal bands on N threads, 1 to 64, while the
-                     next frame is worked out (default: 2 where the processor has 3 cores or
-                     more, else 1); the same bytes for every N. pal8 and the Windows build
-                     draw on one thread.
+  --threads N        draws N frames at once on N threads, 1 to 64, while the next frames are
+                     worked out (default: one per core, at most 4); the same bytes for every
+                     N. pal8 and the Windows build draw on one thread.
 
 Output (at least one of )" +
            RunOutputNames(", ") +
