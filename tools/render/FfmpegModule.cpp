@@ -23,7 +23,9 @@ class ModuleVideoOutput final : public VideoOutput {
     VideoWriter writer_;
 };
 
-std::unique_ptr<VideoOutput> MakeVideoOutput() { return std::make_unique<ModuleVideoOutput>(); }
+std::unique_ptr<VideoOutput> MakeVideoOutput() {
+    return std::make_unique<ModuleVideoOutput>();
+}
 
 const FfmpegModule Module{FfmpegModuleVersion, DecodeAudioFile, MakeVideoOutput};
 
