@@ -59,6 +59,18 @@ for container in mp4 mkv webm; do
   cmp -s "same-a.$container" "same-b.$container" ||
     fail "two identical runs give two different $container files"
 done
+# Nor do they depend on the machine's cores: one core against all of them, at the zoom where the
+# encoders take the most threads.
+if command -v taskset > /dev/null && [ "$(nproc)" -gt 1 ]; then
+  for container in mp4 webm; do
+    "$render" --seconds 1 --video "all.$container" --video-scale 3 --quiet ||
+      fail "$container exited $?"
+    taskset -c 0 "$render" --seconds 1 --video "one.$container" --video-scale 3 --quiet ||
+      fail "$container on one core exited $?"
+    cmp -s "all.$container" "one.$container" ||
+      fail "one core and $(nproc) give two different $container files"
+  done
+fi
 # A fractional rate: 29.97 frames per second for 2 seconds.
 "$render" --fps 30000/1001 --seconds 2 --video ntsc.mp4 --quiet || fail "29.97 fps exited $?"
 [ "$(probe v:0 stream=r_frame_rate ntsc.mp4)" = 30000/1001 ] ||
