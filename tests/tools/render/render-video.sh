@@ -50,6 +50,9 @@ PY
 "$render" --seconds 1 --video tune.webm --quiet || fail "webm exited $?"
 [ "$(probe v:0 stream=codec_name tune.webm)/$(probe a:0 stream=codec_name tune.webm)" = vp9/opus ] ||
   fail "the WebM is not VP9 and Opus"
+# The tune's 44.1 kHz, resampled for Opus, lasts the second of the pictures to the sample.
+bytes=$(ffmpeg -v error -nostdin -i tune.webm -map a:0 -f s16le -ac 1 -ar 48000 - | wc -c)
+[ "$bytes" = 96000 ] || fail "the WebM's sound has $((bytes / 2)) samples, not 48000"
 # The same options give the same bytes in every container (Matroska and WebM too: no random
 # segment id, no date).
 for container in mp4 mkv webm; do
