@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # render-speed.sh [BASE_COMMIT]: glowmote-render's frame rate with a full pool (particles that
 # hardly shrink, writing only a trace to /dev/null) on one thread and on the default threads, beside the same run of
-# an earlier commit (default 4b958b2, before the drawing in bands), built next to this tree in
+# an earlier commit (default 4b958b2, before the drawing on threads), built next to this tree in
 # build/bench-base. Five rounds, interleaved so that a busy machine slows every variant alike;
 # prints each variant's median and the ratios to the earlier commit.
 # Needs a native build of this tree (scripts/build native). GLOWMOTE_JOBS caps the build's jobs,

@@ -39,8 +39,7 @@ void BM_RenderTuneXrgb8888FullPool(benchmark::State& state) {
     settings.SizeDecay = 0.05;
     RenderTune(state, PixelFormat::Xrgb8888, settings, 4);
 }
-// The same drawn in bands on threads: two, four, and the default (the processor's cores, at most
-// eight).
+// The same drawn on threads, whole frames at once: two, four, and the default.
 void BM_RenderTuneXrgb8888FullPoolThreads(benchmark::State& state) {
     Settings settings;
     settings.SizeDecay = 0.05;

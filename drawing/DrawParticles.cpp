@@ -55,12 +55,9 @@ void AddBlocks(const BatchDraw& batch, uint8_t* at, const uint32_t* const* block
 // square on the sheet whose blocks exist: for those, no branch depends on which passes are kept.
 template <class FindBlock, class FindSquare>
 void DrawRecords(const BatchDraw& batch, std::span<const ParticlePasses> particles,
-                 const std::span<const uint16_t>* order, FindBlock&& findBlock,
-                 FindSquare&& findSquare) {
+                 FindBlock&& findBlock, FindSquare&& findSquare) {
     const int64_t patternCount = static_cast<int64_t>(batch.Patterns.size());
-    const size_t count = order == nullptr ? particles.size() : order->size();
-    for (size_t i = 0; i < count; ++i) {
-        const ParticlePasses& particle = particles[order == nullptr ? i : (*order)[i]];
+    for (const ParticlePasses& particle : particles) {
         const TRect& rect = particle.DestRect;
         const int32_t left = std::max(rect.Left, 0);
         const int32_t right = std::min(rect.Right, batch.Dest.Width);
@@ -162,18 +159,15 @@ void DrawParticlePasses(const SurfaceView& dest, const SurfaceView& source,
                           0,
                           dest.Height};
     DrawRecords(
-        batch, particles, nullptr,
+        batch, particles,
         [&](int32_t pattern, int32_t width, int32_t height) {
             return scaled.Find(pattern, width, height, source, patterns[pattern]);
         },
         [&scaled](int32_t pattern, int32_t side) { return scaled.Square(pattern, side); });
 }
 
-namespace {
-
-void DrawRows(const SurfaceView& dest, const ParticleRowSource& source,
-              std::span<const ParticlePasses> particles, const std::span<const uint16_t>* order,
-              int32_t rowBegin, int32_t rowEnd) {
+void DrawParticleRows(const SurfaceView& dest, const ParticleRowSource& source,
+                      std::span<const ParticlePasses> particles, int32_t rowBegin, int32_t rowEnd) {
     if (dest.Width == 0 || dest.Height == 0 || source.Source.Width == 0 ||
         source.Source.Height == 0 || !CanBlendRows(dest)) {
         return;
@@ -194,24 +188,11 @@ void DrawRows(const SurfaceView& dest, const ParticleRowSource& source,
                           std::max(rowBegin, 0),
                           std::min(rowEnd, dest.Height)};
     DrawRecords(
-        batch, particles, order,
+        batch, particles,
         [scaled](int32_t pattern, int32_t width, int32_t height) {
             return scaled != nullptr ? scaled->Existing(pattern, width, height) : nullptr;
         },
         [scaled](int32_t pattern, int32_t side) {
             return scaled != nullptr ? scaled->Square(pattern, side) : nullptr;
         });
-}
-
-} // namespace
-
-void DrawParticleRows(const SurfaceView& dest, const ParticleRowSource& source,
-                      std::span<const ParticlePasses> particles, int32_t rowBegin, int32_t rowEnd) {
-    DrawRows(dest, source, particles, nullptr, rowBegin, rowEnd);
-}
-
-void DrawParticleRows(const SurfaceView& dest, const ParticleRowSource& source,
-                      std::span<const ParticlePasses> particles, std::span<const uint16_t> order,
-                      int32_t rowBegin, int32_t rowEnd) {
-    DrawRows(dest, source, particles, &order, rowBegin, rowEnd);
 }

@@ -38,9 +38,3 @@ struct ParticleRowSource {
 // its passes in order, as from one thread. Draws nothing where CanDrawParticleRows is false.
 void DrawParticleRows(const SurfaceView& dest, const ParticleRowSource& source,
                       std::span<const ParticlePasses> particles, int32_t rowBegin, int32_t rowEnd);
-// The same for particles[order[0]], particles[order[1]] and so on (ascending, so still in their
-// order): for a caller that knows which particles reach the rows, so that a band need not look at
-// the others.
-void DrawParticleRows(const SurfaceView& dest, const ParticleRowSource& source,
-                      std::span<const ParticlePasses> particles, std::span<const uint16_t> order,
-                      int32_t rowBegin, int32_t rowEnd);

@@ -30,6 +30,19 @@ inline int32_t PassPattern(int32_t style, int32_t pass) {
                                : static_cast<int32_t>(index);
 }
 
+// A particle of the one pass: PassPattern gives back the pattern index, whatever its value.
+inline ParticlePasses ParticleOfOnePass(const AdditivePass& pass) {
+    int32_t style = pass.PatternIndex / 3;
+    int32_t k = pass.PatternIndex % 3;
+    if (k < 0) {
+        k += 3;
+        --style;
+    }
+    ParticlePasses particle{pass.DestRect, style, {0, 0, 0}, 1u << k};
+    particle.Alpha[k] = pass.Alpha;
+    return particle;
+}
+
 // The kept passes in order, written from `out` on; returns how many.
 inline size_t ExpandParticlePasses(const ParticlePasses& particle, AdditivePass* out) {
     size_t count = 0;

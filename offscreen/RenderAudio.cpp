@@ -3,7 +3,7 @@
 #include "offscreen/RenderAudio.h"
 
 #ifdef GLOWMOTE_RENDER_FFMPEG
-#include "tools/render/AudioDecoder.h"
+#include "tools/render/FfmpegLoader.h"
 #endif
 
 bool LoadRenderAudio(const std::string& path, Audio& audio, std::string& error,
@@ -13,7 +13,13 @@ bool LoadRenderAudio(const std::string& path, Audio& audio, std::string& error,
         return true;
     }
 #ifdef GLOWMOTE_RENDER_FFMPEG
-    return DecodeAudioFile(path, audio, error, warning);
+    std::string failure;
+    const FfmpegModule* ffmpeg = LoadFfmpegModule(failure);
+    if (!ffmpeg) {
+        error = "cannot read audio " + path + ": " + failure;
+        return false;
+    }
+    return ffmpeg->DecodeAudioFile(path, audio, error, warning);
 #else
     if (!ReadWavFile(path, audio, error, &warning)) {
         error = "cannot read audio " + error;

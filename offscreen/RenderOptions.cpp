@@ -56,20 +56,6 @@ std::string Wrapped(std::string_view text, size_t start, size_t width) {
 
 } // namespace
 
-std::string_view VideoContainerOf(std::string_view path) {
-    const size_t dot = path.rfind('.');
-    std::string extension;
-    for (const char c : path.substr(dot == std::string_view::npos ? path.size() : dot + 1)) {
-        extension += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
-    for (const std::string_view known : {"mp4", "mkv", "webm"}) {
-        if (extension == known && dot != 0 && path[dot - 1] != '/') {
-            return known;
-        }
-    }
-    return {};
-}
-
 std::string_view PixelFormatName(PixelFormat format) {
     switch (format) {
     case PixelFormat::Xrgb8888:
@@ -279,10 +265,9 @@ Drawing
                      are the 6x6x6 colour cube of levels 0, 51, 102, 153, 204, 255 (entry
                      36r + 6g + b, so 0 is black), entries 216 to 255 forty greys
                      round(255 k / 41), k = 1 to 40.
-  --threads N        draws each picture in N horizontal bands on N threads, 1 to 64, while the
-                     next frame is worked out (default: 2 where the processor has 3 cores or
-                     more, else 1); the same bytes for every N. pal8 and the Windows build
-                     draw on one thread.
+  --threads N        draws N frames at once on N threads, 1 to 64, while the next frames are
+                     worked out (default: one per core, at most 4); the same bytes for every
+                     N. pal8 and the Windows build draw on one thread.
 
 Output (at least one of )" +
            RunOutputNames(", ") +

@@ -9,14 +9,11 @@ Renderer::Renderer(const Audio& audio, const Settings& settings, uint32_t seed, 
                    PixelFormat format, int32_t threads)
     : audio_(audio), settings_(settings), fps_(fps), state_(std::make_unique<FountainState>()),
       canvas_(format) {
-    drawingThreads_ = canvas_.DrawInBands(threads);
+    drawingThreads_ = canvas_.DrawOnThreads(threads);
     StartFountain(*state_, random_, seed, 0);
 }
 
 FrameRecord Renderer::RenderFrame(const PresentListener& onPresent) {
-    ++frame_;
-    const auto tick = static_cast<uint32_t>(FrameTick(frame_, fps_));
-    const uint8_t sample = LevelSampleAtTick(audio_, tick);
     // Only a frame that is looked at waits for its picture; the others are drawn while the next
     // frames walk.
     if (onPresent) {
@@ -25,6 +22,26 @@ FrameRecord Renderer::RenderFrame(const PresentListener& onPresent) {
     } else {
         canvas_.SetPresentListener(nullptr);
     }
+    FrameRecord record = Step();
+    canvas_.SetPresentListener(nullptr);
+    return record;
+}
+
+void Renderer::SetPictureListener(const PresentListener& listener) {
+    canvas_.SetPictureListener(listener);
+}
+
+FrameRecord Renderer::RunFrame(bool look) {
+    if (look) {
+        canvas_.LookAtNextPresent(frame_ + 1);
+    }
+    return Step();
+}
+
+FrameRecord Renderer::Step() {
+    ++frame_;
+    const auto tick = static_cast<uint32_t>(FrameTick(frame_, fps_));
+    const uint8_t sample = LevelSampleAtTick(audio_, tick);
     const int32_t live = FrameStep(*state_, settings_, random_, tick, sample, canvas_);
 
     FrameRecord record;

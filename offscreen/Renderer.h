@@ -29,8 +29,8 @@ struct FrameRecord {
 
 // One run of the fountain as the plug-in's Init and Render make it, on a software canvas: a fresh
 // fountain state, started with the seed at tick 0, then one frame step per call. With `threads`
-// above one the pictures are drawn in bands on that many threads while this one walks on (the
-// same bytes as with one); the plug-in itself always draws on the host's thread.
+// above one the frames are drawn on that many threads while this one walks on (the same bytes as
+// with one); the plug-in itself always draws on the host's thread.
 class Renderer {
   public:
     Renderer(const Audio& audio, const Settings& settings, uint32_t seed, FrameRate fps,
@@ -39,15 +39,18 @@ class Renderer {
     // Runs the next frame. `onPresent` (may be empty) sees the picture at the present.
     using PresentListener = std::function<void(int64_t frame, const SoftwareSurface&)>;
     FrameRecord RenderFrame(const PresentListener& onPresent = {});
+    // Runs the next frame; with `look`, its picture goes to the picture listener. Where threads
+    // draw, that happens once the picture is drawn, in frame order, during a later call or Flush,
+    // so that the drawing need not hold the next frames up.
+    void SetPictureListener(const PresentListener& listener);
+    FrameRecord RunFrame(bool look);
+    // Returns when every picture owed to the picture listener is delivered.
+    void Flush() { canvas_.Flush(); }
 
     int64_t FramesDone() const { return frame_; }
     const FountainState& State() const { return *state_; }
     const Settings& CurrentSettings() const { return settings_; }
-    // The canvas with everything drawn so far in its picture.
-    const SoftwareCanvas& Canvas() const {
-        canvas_.Finish();
-        return canvas_;
-    }
+    const SoftwareCanvas& Canvas() const { return canvas_; }
     // The threads that draw.
     int32_t DrawingThreads() const { return drawingThreads_; }
 
@@ -60,6 +63,8 @@ class Renderer {
     SoftwareCanvas canvas_;
     int64_t frame_ = 0;
     int32_t drawingThreads_ = 1;
+
+    FrameRecord Step();
 };
 
 int32_t CountLiveParticles(const FountainState& state);

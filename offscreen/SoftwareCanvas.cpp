@@ -46,18 +46,24 @@ SoftwareCanvas::SoftwareCanvas(PixelFormat format)
 
 SoftwareCanvas::~SoftwareCanvas() = default;
 
-int32_t SoftwareCanvas::DrawInBands(int32_t threads) {
-    bands_.reset();
+int32_t SoftwareCanvas::DrawOnThreads(int32_t threads) {
+    frames_.reset();
     ParticleRowSource source;
     if (threads > 1 && sheet_.ShareForRows(source)) {
-        bands_ = BandedDrawing::Create(threads, surface_.View(), source);
+        frames_ =
+            FrameDrawing::Create(threads, surface_.Width(), surface_.Height(), surface_.Format(),
+                                 source, [this](int64_t tag, const SoftwareSurface& picture) {
+                                     if (pictureListener_) {
+                                         pictureListener_(tag, picture);
+                                     }
+                                 });
     }
-    return bands_ != nullptr ? threads : 1;
+    return frames_ != nullptr ? threads : 1;
 }
 
-void SoftwareCanvas::Finish() const {
-    if (bands_ != nullptr) {
-        bands_->Finish();
+void SoftwareCanvas::Flush() {
+    if (frames_ != nullptr) {
+        frames_->Flush();
     }
 }
 
@@ -71,8 +77,15 @@ void SoftwareCanvas::NoteDrawn(const TRect& rect) {
     drawnBottom_ = bottom > drawnBottom_ ? bottom : drawnBottom_;
 }
 
+// Where threads draw, each pass goes with the frame's particles as a particle of one pass.
 void SoftwareCanvas::DrawPasses(std::span<const AdditivePass> passes) {
-    Finish();
+    if (frames_ != nullptr) {
+        for (const AdditivePass& pass : passes) {
+            const ParticlePasses particle = ParticleOfOnePass(pass);
+            frames_->Draw(std::span<const ParticlePasses>(&particle, 1));
+        }
+        return;
+    }
     for (const AdditivePass& pass : passes) {
         NoteDrawn(pass.DestRect);
     }
@@ -80,8 +93,8 @@ void SoftwareCanvas::DrawPasses(std::span<const AdditivePass> passes) {
 }
 
 void SoftwareCanvas::DrawParticles(std::span<const ParticlePasses> particles) {
-    if (bands_ != nullptr) {
-        bands_->Draw(particles); // which notes the rows it draws itself
+    if (frames_ != nullptr) {
+        frames_->Draw(particles);
         return;
     }
     for (const ParticlePasses& particle : particles) {
@@ -91,9 +104,30 @@ void SoftwareCanvas::DrawParticles(std::span<const ParticlePasses> particles) {
 }
 
 void SoftwareCanvas::Present() {
+    const bool later = lookAtNext_ && pictureListener_;
+    lookAtNext_ = false;
+    if (frames_ != nullptr) {
+        using Show = FrameDrawing::Show;
+        if (listener_) {
+            frames_->Flush(); // the pictures owed from before go first
+        }
+        const SoftwareSurface* picture = frames_->EndFrame(listener_ ? Show::Now
+                                                           : later   ? Show::Later
+                                                                     : Show::No,
+                                                           lookTag_);
+        if (listener_) {
+            listener_(*picture);
+            if (later) {
+                pictureListener_(lookTag_, *picture);
+            }
+        }
+        return;
+    }
     if (listener_) {
-        Finish();
         listener_(surface_);
+    }
+    if (later) {
+        pictureListener_(lookTag_, surface_);
     }
 }
 
@@ -104,10 +138,6 @@ void SoftwareCanvas::Clear() {
     const int32_t bottom = drawnBottom_;
     drawnTop_ = INT32_MAX;
     drawnBottom_ = 0;
-    if (bands_ != nullptr) {
-        bands_->Clear(top, bottom);
-        return;
-    }
     const SurfaceView& view = surface_.View();
     const size_t rowBytes = static_cast<size_t>(view.Width) * (view.BitCount / 8);
     for (int32_t y = top; y < bottom; ++y) {

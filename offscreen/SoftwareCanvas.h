@@ -3,8 +3,8 @@
 // SoftwareCanvas: the fountain's canvas over a software surface, and its palette.
 
 #include "drawing/PictureItem.h"
-#include "offscreen/BandedDrawing.h"
 #include "drawing/SoftwareSurface.h"
+#include "offscreen/FrameDrawing.h"
 #include "fountain/FountainCanvas.h"
 
 #include <array>
@@ -28,24 +28,38 @@ class SoftwareCanvas : public FountainCanvas {
     explicit SoftwareCanvas(PixelFormat format);
     ~SoftwareCanvas() override;
 
-    // Draws the particles from here on with `threads` threads in bands (the picture is the same
-    // to the byte); one, a format without a kernel, or a build without threads draws on the
-    // calling thread. Returns the threads drawing.
-    int32_t DrawInBands(int32_t threads);
-    // Returns when the picture holds everything drawn so far.
-    void Finish() const;
+    // Draws the frames from here on with `threads` threads, each frame whole on one of them (the
+    // pictures are the same to the byte); one, a format without a kernel, or a build without
+    // threads draws on the calling thread. Returns the threads drawing.
+    int32_t DrawOnThreads(int32_t threads);
+
+    // Where threads draw, frames are drawn while the next ones are worked out, so their pictures
+    // come later: the picture of the next Present goes to the picture listener with `tag`, once
+    // drawn, in the order of the presents, during a later call or Flush. With one thread, at the
+    // present.
+    using PictureListener = std::function<void(int64_t tag, const SoftwareSurface&)>;
+    void SetPictureListener(PictureListener listener) { pictureListener_ = std::move(listener); }
+    void LookAtNextPresent(int64_t tag) {
+        lookTag_ = tag;
+        lookAtNext_ = true;
+    }
+    // Returns when every frame presented so far is drawn and its picture delivered.
+    void Flush();
 
     void DrawPasses(std::span<const AdditivePass> passes) override;
     void DrawParticles(std::span<const ParticlePasses> particles) override;
     // Hands the finished picture to the listener, before the clear.
     void Present() override;
-    // Only the rows drawn since the last clear (the others are 0 already).
+    // Only the rows drawn since the last clear (the others are 0 already). Where threads draw,
+    // each frame's surface is cleared before its next frame instead.
     void Clear() override;
 
+    // Sees the picture at the present, whether or not threads draw.
     void SetPresentListener(std::function<void(const SoftwareSurface&)> listener) {
         listener_ = std::move(listener);
     }
-    // Call Finish first where threads draw.
+    // The picture since the last clear (where threads draw, the frames are drawn elsewhere and
+    // this stays cleared).
     const SoftwareSurface& Surface() const { return surface_; }
     const TPictureCollectionItem& Sheet() const { return sheet_; }
 
@@ -65,7 +79,10 @@ class SoftwareCanvas : public FountainCanvas {
     PatternHost host_;
     TPictureCollectionItem sheet_;
     std::function<void(const SoftwareSurface&)> listener_;
-    std::unique_ptr<BandedDrawing> bands_;
+    PictureListener pictureListener_;
+    int64_t lookTag_ = 0;
+    bool lookAtNext_ = false;
+    std::unique_ptr<FrameDrawing> frames_;
     int32_t drawnTop_ = INT32_MAX; // rows that may hold anything but 0
     int32_t drawnBottom_ = 0;
 

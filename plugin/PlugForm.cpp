@@ -243,8 +243,8 @@ void TPlugDialog::DrawingCanvas::DrawPasses(std::span<const AdditivePass> passes
     }
 }
 
-// On the host's thread, never in bands on threads as glowmote-render draws: a player's vis plug-in
-// shares the machine with the player's own decoding and output, and starts no thread.
+// On the host's thread, never on threads of its own as glowmote-render draws: a player's vis
+// plug-in shares the machine with the player's own decoding and output, and starts no thread.
 void TPlugDialog::DrawingCanvas::DrawParticles(std::span<const ParticlePasses> particles) {
     if (dialog_.DXImageList1 == nullptr) {
         return;

@@ -39,7 +39,9 @@ constexpr std::string_view ExitStatus[][2] = {
     {"0", "Success; with --explain-settings, every line of the file reads as it looks."},
     {"1", "A file could not be read or written: the settings, the audio or an output."},
     {"2", "The command line is wrong: an unknown option, a missing or malformed value, options "
-          "that contradict each other, nothing to write, or an output that is one of the inputs."},
+          "that contradict each other, nothing to write, an output that is one of the inputs, or "
+          "an output that cannot be written here (a video without FFmpeg's libraries or the "
+          "program's module over them)."},
     {"3", "With --explain-settings: the file was read, and at least one line has a warning."},
     {"129, 130, 143", "Stopped by SIGHUP, by Ctrl-C (SIGINT) or by SIGTERM, as a shell reports the "
                       "signal: no output is written, and earlier files of the outputs' names are "

@@ -12,7 +12,7 @@
 #include "tools/render/GifWriter.h"
 #endif
 #ifdef GLOWMOTE_RENDER_FFMPEG
-#include "tools/render/VideoWriter.h"
+#include "tools/render/FfmpegLoader.h"
 #endif
 
 #include <cerrno>
@@ -248,21 +248,27 @@ class VideoSink : public FrameSink {
 
     bool Open(const SinkSetup& setup, std::string& error) override {
         const RenderOptions& options = setup.Options;
+        const FfmpegModule* ffmpeg = LoadFfmpegModule(error);
+        if (!ffmpeg) {
+            error = "cannot write video " + output_.Path() + ": " + error;
+            return false;
+        }
+        video_ = ffmpeg->MakeVideoOutput();
         return output_.Create(error) && output_.HandOver(error) &&
-               video_.Open(output_.Path(), output_.WritingPath(), CanvasWidth, CanvasHeight,
-                           options.VideoScale, options.Fps, *setup.Sound, error);
+               video_->Open(output_.Path(), output_.WritingPath(), CanvasWidth, CanvasHeight,
+                            options.VideoScale, options.Fps, *setup.Sound, error);
     }
 
     bool WantsPicture(int64_t) const override { return true; }
     bool AddPicture(int64_t, const std::vector<uint8_t>& rgb, std::string& error) override {
-        return video_.AddFrame(rgb.data(), error);
+        return video_->AddFrame(rgb.data(), error);
     }
-    bool Finish(std::string& error) override { return video_.Close(error); }
+    bool Finish(std::string& error) override { return video_->Close(error); }
     bool Commit(std::string& error) override { return output_.Commit(error); }
 
   private:
     AtomicOutput output_;
-    VideoWriter video_;
+    std::unique_ptr<VideoOutput> video_;
 };
 
 #endif
@@ -323,6 +329,12 @@ std::string UnavailableOutput(const RenderOptions& options) {
 #ifndef GLOWMOTE_RENDER_FFMPEG
     if (!options.VideoPath.empty()) {
         return "--video is not available in this build (it has no FFmpeg)";
+    }
+#else
+    // Before anything is read: the video is refused as in a build without FFmpeg.
+    std::string failure;
+    if (!options.VideoPath.empty() && !LoadFfmpegModule(failure)) {
+        return "--video is not available: " + failure;
     }
 #endif
     (void)options;

@@ -97,8 +97,9 @@ int PrepareRun(const RenderOptions& options, Settings& settings, Audio& audio, i
     return 0;
 }
 
-// Each frame's picture (as RGB, made once) to the sinks that take it, then its record to all.
-// Stops at the first failure or stop signal.
+// Each frame's record to all sinks, and its picture (as RGB, made once) to the sinks that take
+// it: at once, or where threads draw, once drawn (in frame order, no sink takes both). Stops at the
+// first failure or stop signal.
 bool RenderFrames(const RenderOptions& options, const Settings& settings, const Audio& audio,
                   int64_t frames, const std::vector<std::unique_ptr<FrameSink>>& sinks,
                   std::string& error) {
@@ -106,7 +107,8 @@ bool RenderFrames(const RenderOptions& options, const Settings& settings, const 
                       options.Threads != 0 ? options.Threads : DefaultDrawingThreads());
     std::vector<uint8_t> rgb;
     bool failed = false;
-    const Renderer::PresentListener capture = [&](int64_t frame, const SoftwareSurface& surface) {
+    // Where threads draw, a picture comes once it is drawn, while later frames are worked out.
+    renderer.SetPictureListener([&](int64_t frame, const SoftwareSurface& surface) {
         bool converted = false;
         for (const std::unique_ptr<FrameSink>& sink : sinks) {
             if (failed || !sink->WantsPicture(frame)) {
@@ -118,20 +120,21 @@ bool RenderFrames(const RenderOptions& options, const Settings& settings, const 
             }
             failed = !sink->AddPicture(frame, rgb, error);
         }
-    };
+    });
     Progress progress(!options.Quiet, frames);
     for (int64_t k = 1; k <= frames && !failed && !StopSignal(); ++k) {
-        // A frame no sink looks at is drawn while the next ones are worked out.
         bool looked = false;
         for (const std::unique_ptr<FrameSink>& sink : sinks) {
             looked = looked || sink->WantsPicture(k);
         }
-        const FrameRecord record =
-            renderer.RenderFrame(looked ? capture : Renderer::PresentListener{});
+        const FrameRecord record = renderer.RunFrame(looked);
         for (const std::unique_ptr<FrameSink>& sink : sinks) {
             failed = failed || !sink->AddRecord(record, error);
         }
         progress.Update(k);
+    }
+    if (!failed && !StopSignal()) {
+        renderer.Flush();
     }
     progress.Finish(renderer.FramesDone());
     return !failed;

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# check-deb.sh DEB RUN DATA_DIR PAGE: reads the Debian package of glowmote-render back: its files,
-# its fields, the manual page against the program's --help, the bash completion, and lintian.
-# RUN runs a program of the package's processor ("" natively); PAGE is the web tree's page, which
-# the package holds when it exists.
+# check-deb.sh DEB RUN DATA_DIR PAGE [MODULE]: reads the Debian package of glowmote-render back: its
+# files, its fields, the manual page against the program's --help, the bash completion, and
+# lintian. RUN runs a program of the package's processor ("" natively); PAGE is the web tree's
+# page, which the package holds when it exists; MODULE, the FFmpeg module's path in the package
+# in a build with FFmpeg.
 set -uo pipefail
 deb=$(realpath "$1")
 runner=()
 [ -n "$2" ] && runner=("$2")
 data=$(realpath "$3")
 page=${4:+$(realpath "$4")}
+module=${5:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -21,6 +23,7 @@ expected=(./usr/bin/glowmote-render ./usr/share/bash-completion/completions/glow
           ./usr/share/glowmote/glowmote-readme.txt ./usr/share/glowmote/glowmote.txt
           ./usr/share/man/man1/glowmote-render.1.gz)
 [ -n "$page" ] && [ -f "$page" ] && expected+=(./usr/share/glowmote/glowmote-studio.html)
+[ -n "$module" ] && expected+=("./$module")
 looks=()
 for look in "$data"/looks/*.txt; do
   looks+=("looks/$(basename "$look")")
@@ -56,6 +59,11 @@ fi
 for library in "${libraries[@]}"; do
   [[ ", $depends" == *", $library"* ]] || fail "Depends names no $library: $depends"
 done
+# The packaged program finds the packaged module.
+if [ -n "$module" ]; then
+  "${runner[@]}" root/usr/bin/glowmote-render --frames 2 --video packaged.mp4 --quiet ||
+    fail "the packaged program's video run exited $?"
+fi
 
 # The manual page lists exactly the options of --help, in its OPTIONS section, mentions no other,
 # and has the exit codes and the examples; groff finds nothing to warn about in it.

@@ -1,0 +1,263 @@
+// FrameDrawing: a ring of frames, each drawn whole by whichever worker takes it, with hand-offs
+// that spin briefly before they sleep (a condition variable per frame costs tens of microseconds,
+// a good part of what a frame takes to draw).
+
+#include "offscreen/FrameDrawing.h"
+
+#if defined(GLOWMOTE_RENDER_THREADS)
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+void PauseBriefly() {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// A counter that only grows, and waiting for it to reach a value: spinning for a short while,
+// then sleeping until the next Publish.
+class Sequence {
+  public:
+    uint64_t Value() const { return value_.load(std::memory_order_acquire); }
+    void Publish(uint64_t value) {
+        value_.store(value, std::memory_order_seq_cst);
+        if (sleepers_.load(std::memory_order_seq_cst) != 0) {
+            value_.notify_all();
+        }
+    }
+    // Returns the value once it is at least `wanted`.
+    uint64_t WaitFor(uint64_t wanted) {
+        uint64_t now = Value();
+        if (now >= wanted) {
+            return now;
+        }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+        for (int round = 0; now < wanted; ++round) {
+            PauseBriefly();
+            now = Value();
+            if ((round & 63) == 63 && std::chrono::steady_clock::now() > until) {
+                break;
+            }
+        }
+        while (now < wanted) {
+            sleepers_.fetch_add(1, std::memory_order_seq_cst);
+            now = value_.load(std::memory_order_seq_cst);
+            if (now < wanted) {
+                value_.wait(now, std::memory_order_seq_cst);
+            }
+            sleepers_.fetch_sub(1, std::memory_order_seq_cst);
+            now = Value();
+        }
+        return now;
+    }
+
+  private:
+    alignas(64) std::atomic<uint64_t> value_{0};
+    std::atomic<int32_t> sleepers_{0};
+};
+
+// One surface and the frame it holds. Frame f goes into slot f % slots, in the slot's round
+// f / slots: the frame is ready to draw once `Ended` passes the round, and drawn once `Drawn` does.
+// Each counter has one waiter at most, so a hand-off wakes only the thread it is for.
+struct Slot {
+    Slot(int32_t width, int32_t height, PixelFormat format) : Surface(width, height, format) {}
+    SoftwareSurface Surface;
+    std::vector<ParticlePasses> Particles;
+    bool DrawnByCaller = false;
+    bool Owed = false; // its picture goes to `deliver` once drawn
+    int64_t Tag = 0;
+    int32_t DrawnTop = 0; // the rows the last frame drew in, cleared before the next one
+    int32_t DrawnBottom = 0;
+    Sequence Ended;
+    Sequence Drawn;
+};
+
+class ThreadedFrames final : public FrameDrawing {
+  public:
+    ThreadedFrames(int32_t threads, int32_t width, int32_t height, PixelFormat format,
+                   const ParticleRowSource& source, Deliver deliver)
+        : source_(source), deliver_(std::move(deliver)) {
+        // Two surfaces more than workers: the walk can run a frame or two ahead of the slowest.
+        const size_t slots = static_cast<size_t>(threads) + 2;
+        for (size_t k = 0; k < slots; ++k) {
+            slots_.push_back(std::make_unique<Slot>(width, height, format));
+            slots_.back()->Particles.reserve(1024);
+        }
+        for (int32_t k = 0; k < threads; ++k) {
+            workers_.emplace_back([this] { Work(); });
+        }
+    }
+    ~ThreadedFrames() override {
+        WaitForAll(); // the pictures still owed are dropped
+        stopping_.store(true, std::memory_order_seq_cst);
+        for (const std::unique_ptr<Slot>& slot : slots_) {
+            slot->Ended.Publish(UINT64_MAX);
+        }
+        for (std::thread& worker : workers_) {
+            worker.join();
+        }
+    }
+
+    void Draw(std::span<const ParticlePasses> particles) override {
+        Slot& slot = Open();
+        slot.Particles.insert(slot.Particles.end(), particles.begin(), particles.end());
+    }
+
+    const SoftwareSurface* EndFrame(Show show, int64_t tag) override {
+        Slot& slot = Open();
+        open_ = false;
+        slot.DrawnByCaller = show == Show::Now;
+        slot.Owed = show == Show::Later && deliver_;
+        slot.Tag = tag;
+        if (slot.DrawnByCaller) {
+            // Drawing it here saves waking a worker and waiting for it.
+            DrawFrame(slot);
+        }
+        slot.Ended.Publish(frames_ / slots_.size() + 1);
+        ++frames_;
+        HandOver(frames_, false);
+        return slot.DrawnByCaller ? &slot.Surface : nullptr;
+    }
+
+    void Flush() override {
+        HandOver(frames_, true);
+        WaitForAll();
+    }
+
+  private:
+    Slot& SlotOf(uint64_t frame) const { return *slots_[frame % slots_.size()]; }
+    uint64_t RoundOf(uint64_t frame) const { return frame / slots_.size(); }
+
+    void WaitForAll() {
+        const uint64_t slots = slots_.size();
+        for (uint64_t frame = frames_ > slots ? frames_ - slots : 0; frame < frames_; ++frame) {
+            SlotOf(frame).Drawn.WaitFor(RoundOf(frame) + 1);
+        }
+    }
+
+    // Hands the owed pictures of the frames before `end` over in order: with `wait`, all of
+    // them; else those drawn already, up to the first that is not.
+    void HandOver(uint64_t end, bool wait) {
+        for (; delivered_ < end; ++delivered_) {
+            Slot& slot = SlotOf(delivered_);
+            if (!slot.Owed) {
+                continue;
+            }
+            if (!wait && slot.Drawn.Value() < RoundOf(delivered_) + 1) {
+                return;
+            }
+            slot.Drawn.WaitFor(RoundOf(delivered_) + 1);
+            slot.Owed = false;
+            deliver_(slot.Tag, slot.Surface);
+        }
+    }
+
+    // The slot of the frame being made, once the frame it held before is drawn and delivered.
+    Slot& Open() {
+        Slot& slot = SlotOf(frames_);
+        if (!open_) {
+            if (frames_ >= slots_.size()) {
+                HandOver(frames_ - slots_.size() + 1, true);
+            }
+            slot.Drawn.WaitFor(RoundOf(frames_));
+            slot.Particles.clear();
+            open_ = true;
+        }
+        return slot;
+    }
+
+    void DrawFrame(Slot& slot) const {
+        const SurfaceView& view = slot.Surface.View();
+        const size_t rowBytes =
+            static_cast<size_t>(view.Width) * static_cast<size_t>(view.BitCount / 8);
+        for (int32_t y = slot.DrawnTop; y < slot.DrawnBottom; ++y) {
+            std::memset(PixelAddress(view, 0, y), 0, rowBytes);
+        }
+        DrawParticleRows(view, source_, slot.Particles, 0, view.Height);
+        int32_t top = view.Height;
+        int32_t bottom = 0;
+        for (const ParticlePasses& particle : slot.Particles) {
+            top = std::min(top, particle.DestRect.Top);
+            bottom = std::max(bottom, particle.DestRect.Bottom);
+        }
+        slot.DrawnTop = std::clamp(top, 0, view.Height);
+        slot.DrawnBottom = std::clamp(bottom, 0, view.Height);
+    }
+
+    // Takes the frames in turn with the other workers, each the next one no worker has taken.
+    void Work() {
+        const uint64_t slots = slots_.size();
+        for (;;) {
+            const uint64_t frame = taken_.fetch_add(1, std::memory_order_relaxed);
+            Slot& slot = *slots_[frame % slots];
+            slot.Ended.WaitFor(frame / slots + 1);
+            if (stopping_.load(std::memory_order_seq_cst)) {
+                return;
+            }
+            if (!slot.DrawnByCaller) {
+                DrawFrame(slot);
+            }
+            slot.Drawn.Publish(frame / slots + 1);
+        }
+    }
+
+    const ParticleRowSource source_;
+    const Deliver deliver_;
+    std::vector<std::unique_ptr<Slot>> slots_;
+    std::vector<std::thread> workers_;
+    alignas(64) std::atomic<uint64_t> taken_{0};
+    std::atomic<bool> stopping_{false};
+    uint64_t frames_ = 0;    // the caller's: frames ended
+    uint64_t delivered_ = 0; // frames before this owe nothing
+    bool open_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<FrameDrawing> FrameDrawing::Create(int32_t threads, int32_t width, int32_t height,
+                                                   PixelFormat format,
+                                                   const ParticleRowSource& source,
+                                                   Deliver deliver) {
+    if (threads < 2) {
+        return nullptr;
+    }
+    SoftwareSurface probe(1, 1, format);
+    if (!CanDrawParticleRows(probe.View())) {
+        return nullptr;
+    }
+    return std::make_unique<ThreadedFrames>(threads, width, height, format, source,
+                                            std::move(deliver));
+}
+
+// One per core, at most four: measured with a full pool, two threads gave 1.6 times one thread's
+// frame rate on two cores and 1.9 on fifteen, four 2.2 times on four cores and 2.7 on fifteen,
+// where the walk of the frames becomes the limit and more threads only wait.
+int32_t DefaultDrawingThreads() {
+    const auto cores = static_cast<int32_t>(std::thread::hardware_concurrency());
+    return std::clamp(cores, 1, 4);
+}
+
+#else
+
+std::unique_ptr<FrameDrawing> FrameDrawing::Create(int32_t, int32_t, int32_t, PixelFormat,
+                                                   const ParticleRowSource&, Deliver) {
+    return nullptr;
+}
+
+int32_t DefaultDrawingThreads() {
+    return 1;
+}
+
+#endif

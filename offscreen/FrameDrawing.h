@@ -1,0 +1,47 @@
+#pragma once
+
+// FrameDrawing: whole frames drawn by a small pool of threads while the fountain walks on.
+
+#include "drawing/DrawParticles.h"
+#include "drawing/ParticlePasses.h"
+#include "drawing/SoftwareSurface.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+
+// A frame starts from a cleared surface and owes nothing to the one before, so whole frames can
+// be drawn at once on different threads. Each frame's particles are kept in order, and one worker
+// draws the whole frame onto a surface of its own (one of a few that take turns), from zero, as
+// the calling thread would: every picture is the one a single thread draws, to the byte, and the
+// threads share nothing while they draw. The calling thread walks the next frames meanwhile; it
+// waits only for a free surface, or for a picture it must see at once, which it draws itself.
+//
+// Where threads are not built (the Windows build of the renderer, the page), Create gives null
+// and the caller draws on its own thread.
+class FrameDrawing {
+  public:
+    // Null for fewer than two threads, a format without a row kernel, or where threads are not
+    // built. What `source` names must stay in place while the object lives.
+    // `deliver` gets the pictures of the frames ended with Show::Later, on the calling thread.
+    using Deliver = std::function<void(int64_t tag, const SoftwareSurface& picture)>;
+    static std::unique_ptr<FrameDrawing> Create(int32_t threads, int32_t width, int32_t height,
+                                                PixelFormat format, const ParticleRowSource& source,
+                                                Deliver deliver);
+    virtual ~FrameDrawing() = default;
+
+    // Adds the particles (copied) to the frame being made, after those added before.
+    virtual void Draw(std::span<const ParticlePasses> particles) = 0;
+    // Now: the caller draws the frame and gets its picture back, as it is until the next call.
+    // Later: a worker draws it, and its picture goes to `deliver` with `tag`, in the order the
+    // frames were ended, during a later call or Flush.
+    enum class Show : uint8_t { No, Now, Later };
+    // Ends the frame being made; the picture with Show::Now, else null.
+    virtual const SoftwareSurface* EndFrame(Show show, int64_t tag = 0) = 0;
+    // Returns when every frame ended so far is drawn and delivered.
+    virtual void Flush() = 0;
+};
+
+// The threads `--threads` gives by default, for the cores beside the walking thread.
+int32_t DefaultDrawingThreads();

@@ -1,0 +1,118 @@
+// Drawing frames on threads gives the pictures and the trace of one thread, to the byte.
+
+#include "offscreen/Renderer.h"
+#include "offscreen/TraceLine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> Picture(const SoftwareSurface& surface) {
+    const SurfaceView& view = surface.View();
+    const size_t rowBytes =
+        static_cast<size_t>(view.Width) * static_cast<size_t>(view.BitCount / 8);
+    std::vector<uint8_t> bytes;
+    for (int32_t y = 0; y < view.Height; ++y) {
+        const uint8_t* row = PixelAddress(view, 0, y);
+        bytes.insert(bytes.end(), row, row + rowBytes);
+    }
+    return bytes;
+}
+
+struct ThreadedRun {
+    std::vector<int64_t> Looked; // the frames whose pictures came, in the order they came
+    std::vector<std::vector<uint8_t>> Pictures;
+    std::vector<std::string> Trace;
+    std::vector<uint8_t> Last; // the canvas's picture after the last frame
+};
+
+// Every third frame's picture comes later, every seventh's at once (the thread that walks draws
+// it); the others are drawn while the next ones walk and looked at by no one.
+ThreadedRun RunFrames(int32_t threads, PixelFormat format, const Settings& settings, int frames) {
+    static const Audio tune = SynthesizeTune();
+    Renderer renderer(tune, settings, 3, 60, format, threads);
+    ThreadedRun run;
+    const Renderer::PresentListener look = [&](int64_t frame, const SoftwareSurface& surface) {
+        run.Looked.push_back(frame);
+        run.Pictures.push_back(Picture(surface));
+    };
+    renderer.SetPictureListener(look);
+    for (int k = 1; k <= frames; ++k) {
+        const FrameRecord record =
+            k % 7 == 0 ? renderer.RenderFrame(look) : renderer.RunFrame(k % 3 == 0);
+        run.Trace.push_back(TraceLine(record));
+    }
+    renderer.Flush();
+    run.Last = Picture(renderer.Canvas().Surface());
+    return run;
+}
+
+TEST(ThreadedRender, EveryThreadCountGivesTheSameBytes) {
+    Settings fullPool;
+    fullPool.SizeDecay = 0.05; // several thousand particles live, all over the surface
+    fullPool.SpriteStyle = 3;
+    Settings growing;
+    growing.SizeDecay = -0.5; // particles wider than the largest block take the general path
+    const struct {
+        const char* Name;
+        PixelFormat Format;
+        const Settings& Values;
+        int Frames;
+    } cases[] = {
+        {"xrgb8888 full pool", PixelFormat::Xrgb8888, fullPool, 300},
+        {"rgb565 full pool", PixelFormat::Rgb565, fullPool, 120},
+        {"xrgb8888 growing", PixelFormat::Xrgb8888, growing, 150},
+    };
+    for (const auto& c : cases) {
+        const ThreadedRun one = RunFrames(1, c.Format, c.Values, c.Frames);
+        for (const int32_t threads : {2, 3, 8}) {
+            const ThreadedRun threaded = RunFrames(threads, c.Format, c.Values, c.Frames);
+            EXPECT_EQ(threaded.Trace, one.Trace) << c.Name << ", " << threads << " threads";
+            EXPECT_EQ(threaded.Looked, one.Looked) << c.Name << ", " << threads << " threads";
+            EXPECT_TRUE(threaded.Pictures == one.Pictures)
+                << c.Name << ", " << threads << " threads";
+            EXPECT_TRUE(threaded.Last == one.Last) << c.Name << ", " << threads << " threads";
+        }
+    }
+}
+
+// Passes drawn one by one go with the frame's particles, whatever their pattern index.
+TEST(ThreadedRender, PassesGiveTheSamePicturesAsOnOneThread) {
+    const auto draw = [](int32_t threads) {
+        SoftwareCanvas canvas(PixelFormat::Xrgb8888);
+        canvas.DrawOnThreads(threads);
+        std::vector<std::vector<uint8_t>> pictures;
+        canvas.SetPictureListener(
+            [&](int64_t, const SoftwareSurface& surface) { pictures.push_back(Picture(surface)); });
+        for (int32_t frame = 0; frame < 12; ++frame) {
+            for (const int32_t pattern : {frame, -1 - frame, 3 * frame + 2, INT32_MIN, INT32_MAX}) {
+                canvas.DrawAdditive(
+                    TRect{frame * 9, 280 - frame * 20, frame * 9 + 24, 304 - frame * 20}, pattern,
+                    40 + 17 * frame);
+            }
+            const ParticlePasses particle{
+                TRect{200, frame * 10, 216, frame * 10 + 16}, frame % 4, {90, 160, 250}, 5};
+            canvas.DrawParticles(std::span<const ParticlePasses>(&particle, 1));
+            canvas.LookAtNextPresent(frame);
+            canvas.Present();
+            canvas.Clear();
+        }
+        canvas.Flush();
+        return pictures;
+    };
+    const std::vector<std::vector<uint8_t>> one = draw(1);
+    ASSERT_EQ(one.size(), 12u);
+    EXPECT_TRUE(draw(3) == one);
+}
+
+TEST(ThreadedRender, FormatsWithoutKernelsAndOneThreadDrawOnTheCallingThread) {
+    static const Audio tune = SynthesizeTune();
+    EXPECT_EQ(Renderer(tune, Settings{}, 1, 60, PixelFormat::Pal8, 4).DrawingThreads(), 1);
+    EXPECT_EQ(Renderer(tune, Settings{}, 1, 60, PixelFormat::Xrgb8888, 1).DrawingThreads(), 1);
+}
+
+} // namespace

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# render-ffmpeg-module.sh RENDER MODULE FROM_BIN: FFmpeg's libraries are mapped only by the runs
+# that need them, through the module that the program finds from its own location (beside it, or
+# at FROM_BIN relative to its folder as installed), and a run that needs a module it cannot load
+# says so in one line.
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
+module=$(realpath "$2")
+from_bin=$3
+ffmpeg_libraries='lib(avformat|avcodec|avutil|swresample|swscale)'
+
+needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
+needed "$render" | grep -Eq "$ffmpeg_libraries" && fail "the program needs $(needed "$render" | tr '\n' ' ')"
+needed "$module" | grep -q libavcodec || fail "the module needs no libavcodec: $(needed "$module" | tr '\n' ' ')"
+
+# What the dynamic loader maps, run by run; the video run shows that the check sees them.
+python3 - <<'PY'
+import struct, wave
+with wave.open("song.wav", "wb") as w:
+    w.setnchannels(1); w.setsampwidth(2); w.setframerate(8000)
+    w.writeframes(struct.pack("<h", 0x3000) * 8000)
+PY
+printf '0.2\n1.5\n1.4\n1.0\n0.0\n0.3\n2\n' > settings.txt
+while IFS='|' read -r maps args; do
+  read -ra words <<< "$args"
+  LD_DEBUG=files "$render" "${words[@]}" > /dev/null 2> loaded.txt || fail "$args exited $?"
+  got=no
+  grep -Eq "file=$ffmpeg_libraries" loaded.txt && got=yes
+  [ "$got" = "$maps" ] || fail "$args: FFmpeg's libraries mapped: $got, expected $maps"
+done <<RUNS
+no|--help
+no|--explain-settings settings.txt
+no|--frames 1 --trace tune.jsonl --quiet
+no|--frames 2 --gif tune.gif --quiet
+yes|--frames 2 --video tune.mkv --quiet
+yes|--audio song.wav --frames 2 --trace song.jsonl --quiet
+RUNS
+
+# Installed: the module under the program's prefix.
+mkdir -p prefix/bin "prefix/bin/$from_bin"
+cp "$render" prefix/bin/
+cp "$module" "prefix/bin/$from_bin/"
+prefix/bin/glowmote-render --audio song.wav --frames 2 --video installed.mp4 --quiet ||
+  fail "the installed layout's video run exited $?"
+[ -s installed.mp4 ] || fail "the installed layout wrote no video"
+
+# The program alone, or beside something that is no module: the runs that need one fail with a
+# line naming what was asked for and why, and write nothing; the others still work. A module in
+# the current folder is never taken.
+mkdir alone broken
+cp "$render" alone/
+cp "$render" broken/
+echo 'not a shared object' > broken/glowmote-render-ffmpeg.so
+cp "$module" .
+for program in alone/glowmote-render broken/glowmote-render; do
+  while IFS='|' read -r code line args; do
+    read -ra words <<< "$args"
+    "$program" "${words[@]}" > /dev/null 2> error.txt
+    status=$?
+    [ "$status" -eq "$code" ] || fail "$program $args exited $status, expected $code"
+    [ "$(wc -l < error.txt)" -eq 1 ] && grep -q "^glowmote-render: $line: .*glowmote-render-ffmpeg.so: " error.txt ||
+      fail "$program $args said: $(cat error.txt)"
+  done <<RUNS
+2|--video is not available: FFmpeg's module cannot be loaded|--frames 2 --video missing.mp4
+1|cannot read audio song.wav: FFmpeg's module cannot be loaded|--audio song.wav --trace missing.jsonl
+RUNS
+  ls missing.* > /dev/null 2>&1 && fail "$program wrote $(ls missing.*)"
+  "$program" --frames 2 --trace alone.jsonl --quiet || fail "$program: the tune's run exited $?"
+  "$program" --help > /dev/null || fail "$program --help exited $?"
+done
+grep -q 'No such file' <(alone/glowmote-render --frames 1 --video x.mp4 2>&1) ||
+  fail "the missing module's reason is not the loader's"
+
+report_checks
