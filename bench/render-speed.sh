@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # render-speed.sh [BASE_COMMIT]: glowmote-render's frame rate with a full pool (particles that
-# hardly shrink, writing only a trace to /dev/null) on one thread and on the default threads, beside the same run of
-# an earlier commit (default 4b958b2, before the drawing on threads), built next to this tree in
-# build/bench-base. Five rounds, interleaved so that a busy machine slows every variant alike;
+# hardly shrink, writing only a trace to /dev/null) on one thread, on the default threads and on
+# one thread per core, beside the same run of an earlier commit (default 4b958b2, before the
+# drawing on threads), built next to this tree in build/bench-base. Five rounds, interleaved so that a busy machine slows every variant alike;
 # prints each variant's median and the ratios to the earlier commit.
 # Needs a native build of this tree (scripts/build native). GLOWMOTE_JOBS caps the build's jobs,
 # FRAMES (default 6000) and ROUNDS (default 5) the runs.
@@ -42,20 +42,23 @@ rate() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-threads=$(nproc)
-[ "$threads" -gt 8 ] && threads=8
-: >"$work/earlier" >"$work/one" >"$work/all"
+# One thread, the default (one per core, at most four) and one per core (at most 16).
+cores=$(nproc)
+[ "$cores" -gt 16 ] && cores=16
+: >"$work/earlier" >"$work/one" >"$work/default" >"$work/all"
 for round in $(seq "$rounds"); do
   rate "$earlier" >>"$work/earlier"
   rate "$current" --threads 1 >>"$work/one"
-  rate "$current" --threads "$threads" >>"$work/all"
+  rate "$current" >>"$work/default"
+  rate "$current" --threads "$cores" >>"$work/all"
   echo "round $round: $base $(tail -1 "$work/earlier"), one thread $(tail -1 "$work/one")," \
-       "$threads threads $(tail -1 "$work/all") frames per second" >&2
+       "default $(tail -1 "$work/default"), $cores threads $(tail -1 "$work/all") frames per second" >&2
 done
 e=$(median <"$work/earlier")
-o=$(median <"$work/one")
-a=$(median <"$work/all")
+ratio() { awk -v a="$1" -v b="$e" 'BEGIN { printf "%.2f", a / b }'; }
 echo "full pool, $frames frames, median of $rounds interleaved runs (frames per second):"
-echo "  $base:               $e"
-echo "  this tree, 1 thread:   $o  ($(awk -v a="$o" -v b="$e" 'BEGIN { printf "%.2f", a / b }')x)"
-echo "  this tree, $threads threads:  $a  ($(awk -v a="$a" -v b="$e" 'BEGIN { printf "%.2f", a / b }')x)"
+echo "  $base:                $e"
+for variant in "one:1 thread" "default:default threads" "all:$cores threads"; do
+  rate=$(median <"$work/${variant%%:*}")
+  printf '  this tree, %-16s %s  (%sx)\n' "${variant#*:}:" "$rate" "$(ratio "$rate")"
+done

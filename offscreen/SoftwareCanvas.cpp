@@ -2,6 +2,7 @@
 
 #include "offscreen/SoftwareCanvas.h"
 
+#include <algorithm>
 #include <cstring>
 
 const std::array<uint32_t, 256>& RenderPalette() {
@@ -97,8 +98,15 @@ void SoftwareCanvas::DrawParticles(std::span<const ParticlePasses> particles) {
         frames_->Draw(particles);
         return;
     }
+    // The rows of all of them at once: clamping the outermost edges is clamping each.
+    int32_t top = INT32_MAX;
+    int32_t bottom = INT32_MIN;
     for (const ParticlePasses& particle : particles) {
-        NoteDrawn(particle.DestRect);
+        top = std::min(top, particle.DestRect.Top);
+        bottom = std::max(bottom, particle.DestRect.Bottom);
+    }
+    if (!particles.empty()) {
+        NoteDrawn(TRect{0, top, 0, bottom});
     }
     sheet_.DrawParticles(surface_, particles);
 }
