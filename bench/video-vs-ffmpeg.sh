@@ -41,7 +41,7 @@ tile_columns() {
 ffmpeg_alone() { # CONTAINER SCALE OUTPUT
   local width=$((400 * $2)) height=$((300 * $2)) codec
   if [ "$1" = mp4 ]; then
-    codec=(-c:v libx264 -preset medium -crf 18 -c:a aac -movflags +faststart)
+    codec=(-c:v libx264 -preset medium -crf 18 -threads 12 -c:a aac -movflags +faststart)
   else
     codec=(-c:v libvpx-vp9 -crf 30 -b:v 0 -deadline realtime -cpu-used 4 -row-mt 1
            -tile-columns "$(tile_columns "$width")" -c:a libopus)

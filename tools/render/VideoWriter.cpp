@@ -28,6 +28,7 @@ struct VideoWriter::Streams {
     ~Streams() {
         // Its threads first, before the file and the encoders they use go.
         Pipeline.reset();
+        av_freep(&ConvertedPlanes[0]);
         if (Format != nullptr) {
             if (Format->pb != nullptr && !(Format->oformat->flags & AVFMT_NOFILE)) {
                 avio_closep(&Format->pb);
@@ -54,6 +55,10 @@ struct VideoWriter::Streams {
     // Converts `count` source samples at `in` (none, with a null `in`, to drain what the
     // converter still holds) into the FIFO in the encoder's format.
     bool QueueConverted(const uint8_t** in, int count);
+    // Samples per frame of the sound's encoder.
+    int AudioFrameSamples() const {
+        return AudioCodec->frame_size > 0 ? AudioCodec->frame_size : 1024;
+    }
     // The pipeline's two ends: a frame into picture `slot`, and picture `slot` to the encoder.
     bool Convert(const uint8_t* rgb, size_t slot, std::string& error);
     bool Encode(size_t slot, std::string& error);
@@ -73,6 +78,10 @@ struct VideoWriter::Streams {
     ::Packet Packet;
     ::Resampler Resampler;
     std::unique_ptr<AVAudioFifo, FifoCloser> Fifo;
+    // The resampler's output before the FIFO, ConvertedRoom samples long. The source holds at
+    // most two channels, so the planes fit in a frame's data pointers.
+    uint8_t* ConvertedPlanes[AV_NUM_DATA_POINTERS] = {};
+    int ConvertedRoom = 0;
     int64_t FramesWritten = 0;
     int64_t SourceSamplesDone = 0; // sample frames of the source audio handed to the converter
     int64_t AudioPts = 0;
@@ -138,6 +147,10 @@ bool VideoWriter::Streams::OpenVideo(const char* codecName, std::string& error) 
     if (std::string(codecName) == "libx264") {
         av_dict_set(&options, "preset", "medium", 0);
         av_dict_set(&options, "crf", "18", 0);
+        // x264's pictures depend on its thread count, which it would take from the cores: a
+        // fixed count gives the same file on every machine. Twelve ran at about the speed of its
+        // own choice on 15 cores (22 threads), with zoomed files 2% smaller, and no slower on 2.
+        context->thread_count = 12;
     } else {
         av_dict_set(&options, "crf", "30", 0);
         av_dict_set(&options, "b", "0", 0);
@@ -217,8 +230,16 @@ bool VideoWriter::Streams::OpenAudio(const char* codecName, std::string& error) 
     }
     Resampler.reset(resampler);
     Fifo.reset(av_audio_fifo_alloc(context->sample_fmt, Sound->Channels, 4096));
+    // One encoder frame's buffer for the whole run.
     SoundFrame.reset(av_frame_alloc());
     if (!Fifo || !SoundFrame) {
+        return Fail("out of memory", 0, error);
+    }
+    SoundFrame->nb_samples = AudioFrameSamples();
+    SoundFrame->format = context->sample_fmt;
+    SoundFrame->sample_rate = rate;
+    if (av_channel_layout_copy(&SoundFrame->ch_layout, &context->ch_layout) < 0 ||
+        av_frame_get_buffer(SoundFrame.get(), 0) < 0) {
         return Fail("out of memory", 0, error);
     }
     return true;
@@ -252,16 +273,19 @@ bool VideoWriter::Streams::QueueConverted(const uint8_t** in, int count) {
     if (room <= 0) {
         return room == 0;
     }
-    // The source holds at most two channels, so the planes fit in a frame's data pointers.
-    uint8_t* planes[AV_NUM_DATA_POINTERS] = {};
-    if (av_samples_alloc(planes, nullptr, Sound->Channels, room, AudioCodec->sample_fmt, 0) < 0) {
-        return false;
+    // Grows at the first frames only: a frame's sound is about the same length every time.
+    if (room > ConvertedRoom) {
+        av_freep(&ConvertedPlanes[0]);
+        ConvertedRoom = 0;
+        if (av_samples_alloc(ConvertedPlanes, nullptr, Sound->Channels, room,
+                             AudioCodec->sample_fmt, 0) < 0) {
+            return false;
+        }
+        ConvertedRoom = room;
     }
-    const int got = swr_convert(Resampler.get(), planes, room, in, count);
-    const bool stored =
-        got >= 0 && av_audio_fifo_write(Fifo.get(), reinterpret_cast<void**>(planes), got) == got;
-    av_freep(&planes[0]);
-    return stored;
+    const int got = swr_convert(Resampler.get(), ConvertedPlanes, room, in, count);
+    return got >= 0 &&
+           av_audio_fifo_write(Fifo.get(), reinterpret_cast<void**>(ConvertedPlanes), got) == got;
 }
 
 bool VideoWriter::Streams::EncodeAudio(int64_t until, bool last, std::string& error) {
@@ -279,19 +303,19 @@ bool VideoWriter::Streams::EncodeAudio(int64_t until, bool last, std::string& er
     if (last && !QueueConverted(nullptr, 0)) {
         return Fail("cannot convert the sound for its encoder", 0, error);
     }
-    const int frameSize = codec->frame_size > 0 ? codec->frame_size : 1024;
+    const int frameSize = AudioFrameSamples();
     while (av_audio_fifo_size(Fifo.get()) >= frameSize ||
            (last && av_audio_fifo_size(Fifo.get()) > 0)) {
         AVFrame* frame = SoundFrame.get();
-        av_frame_unref(frame);
-        frame->nb_samples = std::min(frameSize, av_audio_fifo_size(Fifo.get()));
-        frame->format = codec->sample_fmt;
-        frame->sample_rate = codec->sample_rate;
-        if (av_channel_layout_copy(&frame->ch_layout, &codec->ch_layout) < 0 ||
-            av_frame_get_buffer(frame, 0) < 0 ||
-            av_audio_fifo_read(Fifo.get(), reinterpret_cast<void**>(frame->data),
-                               frame->nb_samples) != frame->nb_samples) {
+        // Copies, at full length, only if the encoder still holds the last one.
+        frame->nb_samples = frameSize;
+        if (av_frame_make_writable(frame) < 0) {
             return Fail("out of memory", 0, error);
+        }
+        frame->nb_samples = std::min(frameSize, av_audio_fifo_size(Fifo.get()));
+        if (av_audio_fifo_read(Fifo.get(), reinterpret_cast<void**>(frame->data),
+                               frame->nb_samples) != frame->nb_samples) {
+            return Fail("cannot convert the sound for its encoder", 0, error);
         }
         frame->pts = AudioPts;
         AudioPts += frame->nb_samples;

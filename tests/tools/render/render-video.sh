@@ -50,6 +50,9 @@ PY
 "$render" --seconds 1 --video tune.webm --quiet || fail "webm exited $?"
 [ "$(probe v:0 stream=codec_name tune.webm)/$(probe a:0 stream=codec_name tune.webm)" = vp9/opus ] ||
   fail "the WebM is not VP9 and Opus"
+# The tune's 44.1 kHz, resampled for Opus, lasts the second of the pictures to the sample.
+bytes=$(ffmpeg -v error -nostdin -i tune.webm -map a:0 -f s16le -ac 1 -ar 48000 - | wc -c)
+[ "$bytes" = 96000 ] || fail "the WebM's sound has $((bytes / 2)) samples, not 48000"
 # The same options give the same bytes in every container (Matroska and WebM too: no random
 # segment id, no date).
 for container in mp4 mkv webm; do
@@ -59,6 +62,18 @@ for container in mp4 mkv webm; do
   cmp -s "same-a.$container" "same-b.$container" ||
     fail "two identical runs give two different $container files"
 done
+# Nor do they depend on the machine's cores: one core against all of them, at the zoom where the
+# encoders take the most threads.
+if command -v taskset > /dev/null && [ "$(nproc)" -gt 1 ]; then
+  for container in mp4 webm; do
+    "$render" --seconds 1 --video "all.$container" --video-scale 3 --quiet ||
+      fail "$container exited $?"
+    taskset -c 0 "$render" --seconds 1 --video "one.$container" --video-scale 3 --quiet ||
+      fail "$container on one core exited $?"
+    cmp -s "all.$container" "one.$container" ||
+      fail "one core and $(nproc) give two different $container files"
+  done
+fi
 # A fractional rate: 29.97 frames per second for 2 seconds.
 "$render" --fps 30000/1001 --seconds 2 --video ntsc.mp4 --quiet || fail "29.97 fps exited $?"
 [ "$(probe v:0 stream=r_frame_rate ntsc.mp4)" = 30000/1001 ] ||
