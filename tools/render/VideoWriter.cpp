@@ -148,8 +148,9 @@ bool VideoWriter::Streams::OpenVideo(const char* codecName, std::string& error) 
         av_dict_set(&options, "preset", "medium", 0);
         av_dict_set(&options, "crf", "18", 0);
         // x264's pictures depend on its thread count, which it would take from the cores: a
-        // fixed count gives the same file on every machine. Twelve ran at about the speed of its
-        // own choice on 15 cores (22 threads), with zoomed files 2% smaller, and no slower on 2.
+        // fixed count gives the same file on every machine. Measured against its own choice:
+        // no slower on 2 and 4 cores; on 15 (where it takes 22 at zoom 3) 16% slower at zoom 3,
+        // with zoomed files 2% smaller.
         context->thread_count = 12;
     } else {
         av_dict_set(&options, "crf", "30", 0);
