@@ -2,13 +2,22 @@
 
 #include "offscreen/RenderOptions.h"
 
-#include "offscreen/RenderAudio.h"
-
 #include <charconv>
 #include <cmath>
 #include <functional>
 
 namespace {
+
+// What this build reads, for the help.
+const char* RenderAudioFormats() {
+#ifdef GLOWMOTE_RENDER_FFMPEG
+    return "any audio FFmpeg reads: WAV (any sample format), FLAC, MP3, Ogg Vorbis, Opus, "
+           "M4A/AAC, AIFF, WMA, the sound track of a video and more";
+#else
+    return "WAV only: 8, 16, 24 or 32-bit integer PCM, 32 or 64-bit float (this build has no "
+           "FFmpeg)";
+#endif
+}
 
 constexpr int32_t MaxVideoScale = 8;
 constexpr int32_t MaxThreads = 64;

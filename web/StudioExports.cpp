@@ -2,6 +2,7 @@
 // layer: texts and pictures are handed over as pointers into the module's memory.
 #include "web/StudioSession.h"
 
+#include "audio/Waveform.h"
 #include "fountain/SettingsTable.h"
 
 #include <emscripten/emscripten.h>

@@ -2,6 +2,9 @@
 
 #include "web/StudioSession.h"
 
+#include "audio/Tune.h"
+#include "audio/Wav.h"
+#include "audio/Waveform.h"
 #include "drawing/SpriteSheet.h"
 #include "fountain/FrameStep.h"
 #include "fountain/SettingsReader.h"

@@ -8,7 +8,7 @@
 #include "offscreen/Explain.h"
 #include "offscreen/Renderer.h"
 #include "offscreen/SoftwareCanvas.h"
-#include "tools/common/Audio.h"
+#include "audio/Audio.h"
 
 #include <cstdint>
 #include <memory>

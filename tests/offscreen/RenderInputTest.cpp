@@ -1,7 +1,8 @@
 // glowmote-render's inputs: options, frame timing, the settings file and audio.
 
 #include "offscreen/Explain.h"
-#include "offscreen/RenderAudio.h"
+#include "audio/Waveform.h"
+#include "tools/render/RenderAudio.h"
 #include "offscreen/RenderOptions.h"
 #include "offscreen/TraceLine.h"
 #include "tests/support/TempFile.h"

@@ -1,6 +1,7 @@
 // glowmote-render's output: the same seed gives the same bytes, and the pictures drawn.
 
-#include "offscreen/RenderAudio.h"
+#include "audio/Tune.h"
+#include "audio/Waveform.h"
 #include "offscreen/RenderOptions.h"
 #include "offscreen/Renderer.h"
 #include "offscreen/SoftwareCanvas.h"

@@ -2,6 +2,9 @@
 
 #include "tools/render/AudioDecoder.h"
 
+#include "audio/SampleRounding.h"
+#include "audio/Wav.h"
+
 #include "tools/render/FfmpegSupport.h"
 
 #include <algorithm>

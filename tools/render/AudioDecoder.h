@@ -2,7 +2,7 @@
 
 // DecodeAudioFile and DecodeAudioBytes: audio through FFmpeg's libraries.
 
-#include "tools/common/Audio.h"
+#include "audio/Audio.h"
 
 #include <cstddef>
 #include <cstdint>

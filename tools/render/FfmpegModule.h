@@ -5,7 +5,7 @@
 // writes a video, and starts quickly for everything else.
 
 #include "offscreen/FrameRate.h"
-#include "tools/common/Audio.h"
+#include "audio/Audio.h"
 
 #include <cstdint>
 #include <memory>

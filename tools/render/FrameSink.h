@@ -5,7 +5,7 @@
 
 #include "offscreen/RenderOptions.h"
 #include "offscreen/Renderer.h"
-#include "tools/common/Audio.h"
+#include "audio/Audio.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,8 @@
 // glowmote-render: the plug-in's fountain off-screen, written as pictures and a trace.
 #include "fountain/SettingsFailure.h"
 #include "offscreen/Explain.h"
-#include "offscreen/RenderAudio.h"
+#include "audio/Audio.h"
+#include "tools/render/RenderAudio.h"
 #include "offscreen/RenderOptions.h"
 #include "offscreen/Renderer.h"
 #include "tools/render/DefaultSettings.h"

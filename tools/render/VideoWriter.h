@@ -3,7 +3,7 @@
 // VideoWriter: the run as a video file with its sound.
 
 #include "offscreen/FrameRate.h"
-#include "tools/common/Audio.h"
+#include "audio/Audio.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,7 +2,7 @@
 
 // SoundOutput: the music through the default audio device.
 
-#include "tools/common/Audio.h"
+#include "audio/Audio.h"
 
 #include <windows.h>
 

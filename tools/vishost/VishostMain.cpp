@@ -4,7 +4,9 @@
 // thread.
 
 #include "plugin/VisRecords.h"
-#include "tools/common/Audio.h"
+#include "audio/Tune.h"
+#include "audio/Wav.h"
+#include "audio/Waveform.h"
 #include "tools/hostkit/DialogWatchdog.h"
 #include "tools/hostkit/HostLoop.h"
 #include "tools/hostkit/HostWindow.h"

@@ -1,8 +1,9 @@
 // The two audio readers: FFmpeg's libraries for the native renderer, the WAV reader of the Windows
 // build. Both must take the same level from the same music, whatever its format.
 #include "offscreen/FrameRate.h"
-#include "offscreen/RenderAudio.h"
-#include "tools/common/Audio.h"
+#include "audio/Wav.h"
+#include "audio/Waveform.h"
+#include "tools/render/RenderAudio.h"
 #include "tools/render/AudioDecoder.h"
 
 #include <gmock/gmock.h>

@@ -1,6 +1,7 @@
 // glowmote-render's files: PNG frames, the GIF's timing and the settings file's reading.
 
 #include "offscreen/FrameRate.h"
+#include "audio/Tune.h"
 #include "offscreen/RenderOptions.h"
 #include "offscreen/Renderer.h"
 #include "offscreen/SoftwareCanvas.h"

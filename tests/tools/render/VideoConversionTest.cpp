@@ -2,6 +2,7 @@
 // else.
 
 #include "tools/render/FrameImage.h"
+#include "audio/Tune.h"
 #include "offscreen/Renderer.h"
 #include "offscreen/SoftwareCanvas.h"
 #include "tools/render/VideoConversion.h"

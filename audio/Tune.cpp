@@ -1,6 +1,6 @@
 // The built-in tune: beats and tones, synthesised.
 
-#include "tools/common/Audio.h"
+#include "audio/Tune.h"
 
 namespace {
 

@@ -1,6 +1,9 @@
-// The renderer's music: the tune or a file, the formats it reads and the level at a tick.
+// The renderer's music: the tune or a file, through FFmpeg's module where the build has it.
 
-#include "offscreen/RenderAudio.h"
+#include "tools/render/RenderAudio.h"
+
+#include "audio/Tune.h"
+#include "audio/Wav.h"
 
 #ifdef GLOWMOTE_RENDER_FFMPEG
 #include "tools/render/FfmpegLoader.h"
@@ -27,18 +30,4 @@ bool LoadRenderAudio(const std::string& path, Audio& audio, std::string& error,
     }
     return true;
 #endif
-}
-
-const char* RenderAudioFormats() {
-#ifdef GLOWMOTE_RENDER_FFMPEG
-    return "any audio FFmpeg reads: WAV (any sample format), FLAC, MP3, Ogg Vorbis, Opus, "
-           "M4A/AAC, AIFF, WMA, the sound track of a video and more";
-#else
-    return "WAV only: 8, 16, 24 or 32-bit integer PCM, 32 or 64-bit float (this build has no "
-           "FFmpeg)";
-#endif
-}
-
-uint8_t LevelSampleAtTick(const Audio& audio, int64_t tick) {
-    return LevelSampleAt(audio, tick * audio.SampleRate / 1000, false);
 }

@@ -1,6 +1,6 @@
 // The waveform samples a player hands the plug-in, taken from the audio at a position.
 
-#include "tools/common/Audio.h"
+#include "audio/Waveform.h"
 
 uint8_t WaveformByte(int16_t sample) {
     return static_cast<uint8_t>(static_cast<uint16_t>(sample) >> 8);
@@ -37,4 +37,8 @@ void FillWaveform(const Audio& audio, int64_t position, bool loop, uint8_t out[2
 
 uint8_t LevelSampleAt(const Audio& audio, int64_t position, bool loop) {
     return WaveformByte(SampleAt(audio, position, 0, loop));
+}
+
+uint8_t LevelSampleAtTick(const Audio& audio, int64_t tick) {
+    return LevelSampleAt(audio, tick * audio.SampleRate / 1000, false);
 }

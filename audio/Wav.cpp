@@ -1,10 +1,11 @@
 // ReadWavFile: WAV files of any PCM or float sample format, plain or extensible, read in pieces.
 
-#include "tools/common/Audio.h"
+#include "audio/Wav.h"
+
+#include "audio/SampleRounding.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -261,19 +262,6 @@ class WavFile {
 };
 
 } // namespace
-
-std::string MaxAudioMinutes(int sampleRate, int channels) {
-    return std::to_string(MaxAudioSamples / static_cast<size_t>(channels) /
-                          static_cast<size_t>(sampleRate) / 60);
-}
-
-int16_t FloatSampleToInt16(double value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    return static_cast<int16_t>(
-        std::lrint(std::fmax(-32768.0, std::fmin(32767.0, value * 32768.0))));
-}
 
 bool ParseWav(const uint8_t* data, size_t size, Audio& audio, std::string& error,
               std::string* warning) {
