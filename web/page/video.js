@@ -27,6 +27,7 @@ import {
     WebMOutputFormat
 } from 'mediabunny';
 
+import {repairedAvcRecord} from './avc-record.js';
 import {$, download, setMessage} from './dom.js';
 import {fountain, pauseLive} from './fountain.js';
 import {music, setPlaying, sixteenBitSample} from './music.js';
@@ -88,25 +89,33 @@ async function encoders(format, scale, fps) {
                                {width, height, bitrate : videoBitrate({scale, fps})}))) {
         return {reason : `this browser has no ${plan.video === 'avc' ? 'H.264' : 'VP9'} encoder`};
     }
+    const lacking = [];
     for (const audio of plan.audio) {
         if (await canEncodeAudio(
                 audio, {numberOfChannels : 2, sampleRate : 48000, bitrate : AudioBitrate})) {
-            return {video : plan.video, audio};
+            return {video : plan.video, audio, lacking};
         }
+        lacking.push(audio);
     }
     return {reason : `this browser has no ${plan.audio.join(' or ')} sound encoder`};
 }
 
+const SoundNames = {
+    aac : 'AAC',
+    opus : 'Opus'
+};
+
 async function probeFormats() {
+    const found = {};
     for (const format of Object.keys(VideoFormats)) {
-        const found = await encoders(format, 1, '60');
-        unavailable[format] = found.reason ?? '';
+        const codecs = await encoders(format, 1, '60');
+        found[format] = codecs;
+        unavailable[format] = codecs.reason ?? '';
         const option = $('video-format').querySelector(`option[value=${format}]`);
-        option.disabled = Boolean(found.reason);
+        option.disabled = Boolean(codecs.reason);
         option.textContent =
-            found.reason ? `${VideoFormats[format].words}: not offered, ${found.reason}`
-                         : `${VideoFormats[format].words}${
-                               found.audio === 'aac' ? ' with AAC sound' : ' with Opus sound'}`;
+            codecs.reason ? `${VideoFormats[format].words}: not offered, ${codecs.reason}`
+                          : `${VideoFormats[format].words} with ${SoundNames[codecs.audio]} sound`;
     }
     const select = $('video-format');
     if (unavailable[select.value]) {
@@ -115,10 +124,19 @@ async function probeFormats() {
             select.value = usable;
         }
     }
-    const reasons = Object.keys(VideoFormats)
-                        .filter((format) => unavailable[format])
-                        .map((format) => `${VideoFormats[format].words}: ${unavailable[format]}.`);
-    $('video-formats-note').textContent = reasons.join(' ');
+    // What this browser lacks: a format it cannot make, or the sound a format has in its place.
+    const reasons = Object.keys(VideoFormats).map((format) => {
+        const words = VideoFormats[format].words;
+        if (unavailable[format]) {
+            return `${words}: ${unavailable[format]}.`;
+        }
+        const {audio, lacking} = found[format];
+        return lacking.length === 0
+                   ? ''
+                   : `${words}: ${SoundNames[audio]} sound, this browser has no ${
+                         lacking.map((name) => SoundNames[name]).join(' or ')} encoder.`;
+    });
+    $('video-formats-note').textContent = reasons.filter(Boolean).join(' ');
     document.body.dataset.videoFormats =
         Object.keys(VideoFormats).filter((format) => !unavailable[format]).join(' ');
     showLimit();
@@ -382,6 +400,16 @@ async function encode({chosen, found, opened, name}) {
         bitrate : videoBitrate(chosen),
         keyFrameInterval : 2,
         sizeChangeBehavior : 'deny',
+        // The encoder's decoder configuration, put right before the muxer writes it: mediabunny
+        // hands this same metadata to its muxer once this returns.
+        onEncodedPacket : (packet, meta) => {
+            if (found.video === 'avc' && meta?.decoderConfig?.description) {
+                meta.decoderConfig = {
+                    ...meta.decoderConfig,
+                    description : repairedAvcRecord(meta.decoderConfig.description)
+                };
+            }
+        },
     });
     const audio = new AudioSampleSource({codec : found.audio, bitrate : AudioBitrate});
     output.addVideoTrack(video, {frameRate : perSecond});
