@@ -35,6 +35,7 @@ import {
     saveSettingsFile,
     setTexts,
     settings,
+    settingsCount,
     useShippedValues
 } from './settings.js';
 import {refuseLink, renderStill, startStillMode, still} from './still.js';
@@ -73,14 +74,23 @@ function linkSettings(parameters) {
     if (parameters.has('settings')) {
         const texts = parameters.get('settings').split(',');
         const count = parameters.get('settings') === '' ? 0 : texts.length;
-        if (count !== 7) {
+        if (count !== settingsCount()) {
             return `settings= holds ${count} value${count === 1 ? '' : 's'}, ` +
-                   'not seven, one for each line of glowmote.txt';
+                   `not ${countWords(settingsCount())}, one for each line of glowmote.txt`;
         }
         setTexts(texts);
         settings.fileAccounts = null;
     }
     return '';
+}
+
+// A small count in words, as the banner says it.
+function countWords(count) {
+    const words = [
+        'none', 'one', 'two', 'three', 'four', 'five', 'six', 'seven', 'eight', 'nine', 'ten',
+        'eleven', 'twelve'
+    ];
+    return words[count] ?? String(count);
 }
 
 // A frame rate as the still links write it: a number, or a fraction such as 30000/1001.
