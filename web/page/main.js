@@ -60,8 +60,19 @@ function dispatchFile(file, isDirectory) {
     }
 }
 
+// The longest seed, fps or frame a link may give: far longer than any number they take, and short
+// enough to be handed to the module whole.
+const LinkValueLimit = 100;
+
 // The look and the values a link asks for; the reason when it cannot have them, else ''.
 function linkSettings(parameters) {
+    for (const name of ['seed', 'fps', 'frame']) {
+        const length = (parameters.get(name) ?? '').length;
+        if (length > LinkValueLimit) {
+            return `${name}= is ${length} characters long, past the ${
+                LinkValueLimit} a value of a link may have`;
+        }
+    }
     if (parameters.has('look')) {
         const name = parameters.get('look');
         const look = lookNamed(name);

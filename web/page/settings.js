@@ -14,6 +14,9 @@ export const settings = {
     texts : [],
     values : [],
     fileAccounts : null, // per line, from the last opened file until that line is edited
+    // The file or look last opened, while the values are still the ones it gives: {values, look
+    // (its name, or null for a file), message (what the settings message said of it)}.
+    opened : null,
 };
 
 const changeListeners = [];
@@ -125,9 +128,23 @@ export function applyTexts({keepField = -1} = {}) {
     const parsed = explainSettings(
         asciiBytes(settings.texts.map((t) => t.replace(/[\r\n]/g, '')).join('\r\n')));
     settings.values = parsed.values;
+    forgetOpenedOnceChanged();
     showValues(parsed.lines, keepField);
     for (const listener of changeListeners) {
         listener(settings.values);
+    }
+}
+
+// Once a value differs from what the opened file or look gives, the page no longer says that the
+// values are that file's.
+function forgetOpenedOnceChanged() {
+    const opened = settings.opened;
+    if (!opened || settings.values.every((value, line) => Object.is(value, opened.values[line]))) {
+        return;
+    }
+    settings.opened = null;
+    if ($('settings-message').textContent === opened.message) {
+        setMessage('settings-message', '', false);
     }
 }
 
@@ -196,18 +213,18 @@ export async function openSettingsFile(file, isDirectory) {
 }
 
 // The bytes of a settings file, `title` in the words of the message: its values into the
-// controls, with each line's account as the file gives it.
-export function useSettingsBytes(bytes, title) {
+// controls, with each line's account as the file gives it. `look` names the look they are.
+export function useSettingsBytes(bytes, title, look = null) {
     const parsed = explainSettings(bytes);
     settings.texts = parsed.values.map((value, line) => valueWords(parsed.values, line));
     settings.fileAccounts = parsed.lines.slice();
     $('file-explanation').textContent = parsed.explanation;
     const warned = parsed.lines.filter((line) => line.warnings.length > 0).length;
-    setMessage(
-        'settings-message',
+    const message =
         `Opened ${title}: the values below are what the plug-in reads ` +
-            `from it${warned ? `; ${warned} line${warned > 1 ? 's have' : ' has'} warnings` : ''}.`,
-        false);
+        `from it${warned ? `; ${warned} line${warned > 1 ? 's have' : ' has'} warnings` : ''}.`;
+    setMessage('settings-message', message, false);
+    settings.opened = {values : parsed.values.slice(), look, message};
     applyTexts();
 }
 

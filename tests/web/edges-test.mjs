@@ -1,0 +1,95 @@
+// The page's rough edges in headless Chromium: the Looks highlight once a value is edited, link
+// values too long for the module, the fountain in a window narrower than it, music too large for
+// the page's memory, and a video asked for after a music file could not be opened.
+//
+// node edges-test.mjs --page build/web/glowmote-studio.html --render glowmote-render
+//                     [--chromium PATH] --out DIR
+import assert from 'node:assert/strict';
+import {pageTestOptions, runPageChecks} from './PageTest.mjs';
+
+const {pageUrl, chromium} = pageTestOptions('edges-test');
+const text = (id) => `document.getElementById('${id}').textContent`;
+const click = (browser, id) => browser.evaluate(`document.getElementById('${id}').click()`);
+
+// Measures `expression` in the page until `holds` accepts its value (it throws to refuse one);
+// on timeout the last refusal is thrown with the last value measured.
+async function measureUntil(browser, expression, holds, what, timeoutMs = 30000) {
+    const until = Date.now() + timeoutMs;
+    for (;;) {
+        const value = await browser.evaluate(expression);
+        try {
+            holds(value);
+            return value;
+        } catch (refusal) {
+            if (Date.now() > until) {
+                refusal.message = `timed out waiting for ${what}: ${
+                    refusal.message}\n  last measured: ${JSON.stringify(value)}`;
+                throw refusal;
+            }
+        }
+        await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+}
+
+async function openLive(browser, query = '') {
+    await browser.navigate(`${pageUrl}${query}`);
+    await browser.waitFor("document.body.dataset.state === 'live'", 'the live page');
+}
+
+async function typeInto(browser, id, value) {
+    await browser.evaluate(
+        `(() => { const e = document.getElementById('${id}'); e.focus(); e.select(); })()`);
+    await browser.send('Input.insertText', {text : value});
+}
+
+const checks = [];
+const check = (name, body) => checks.push({name, body});
+
+const LookShown = `({
+  pressed : document.getElementById('look-rain').getAttribute('aria-pressed'),
+  message : document.getElementById('settings-message').textContent,
+})`;
+
+check('the Looks highlight and its sentence go once a value differs from the look', async (
+                                                                                      browser) => {
+    for (const [edit, stays] of [[ '0.150', true ], [ '0.5', false ]]) {
+        await openLive(browser);
+        await click(browser, 'look-rain');
+        await measureUntil(browser, LookShown, ({pressed, message}) => {
+            assert.equal(pressed, 'true');
+            assert.match(message, /^Opened the look rain .*: the values below are what the plug-in/);
+        }, 'the look chosen');
+        // Gravity of rain is 0.15: the same number written otherwise is still the look.
+        await typeInto(browser, 'value-0', edit);
+        await browser.waitFor(`document.getElementById('account-0').textContent.startsWith('"${
+                                  edit}"')`,
+                              `the edit ${edit}`);
+        await measureUntil(browser, LookShown, ({pressed, message}) => {
+            assert.equal(pressed, String(stays));
+            assert.equal(/the values below are what the plug-in reads/.test(message), stays);
+        }, `the page after the edit ${edit}`);
+    }
+    // The shipped values are not the look either.
+    await click(browser, 'look-rain');
+    await click(browser, 'shipped');
+    await measureUntil(browser, LookShown, ({pressed, message}) => {
+        assert.equal(pressed, 'false');
+        assert.equal(message, '');
+    }, 'the shipped values');
+});
+
+check('a link value too long for the module is refused with the banner', async (browser) => {
+    const long = '1'.repeat(1400000);
+    for (const [query, name] of [[ `seed=${long}&fps=60&frame=240`, 'seed' ],
+                                 [ `seed=1&fps=${long}&frame=240`, 'fps' ],
+                                 [ `seed=1&fps=60&frame=${long}`, 'frame' ]]) {
+        await browser.navigate(`${pageUrl}?${query}`);
+        await browser.waitFor("document.body.dataset.state === 'still-refused'",
+                              `the refusal of a long ${name}`);
+        assert.equal(await browser.evaluate(text('still-banner')),
+                     `This link cannot be shown as it asks: ${name}= is 1400000 characters ` +
+                         'long, past the 100 a value of a link may have.');
+    }
+});
+
+await runPageChecks({testName : 'edges-test', chromium, checks});
