@@ -92,4 +92,63 @@ check('a link value too long for the module is refused with the banner', async (
     }
 });
 
+// The canvas in its panel: its size in display pixels, and whether anything of it is cut.
+const PanelLayout = `(() => {
+  const canvas = document.getElementById('fountain');
+  const frame = document.getElementById('canvas-frame');
+  const box = canvas.getBoundingClientRect();
+  const room = frame.getBoundingClientRect();
+  return {
+    width : box.width * devicePixelRatio, height : box.height * devicePixelRatio,
+    cut : frame.scrollWidth > frame.clientWidth || frame.scrollHeight > frame.clientHeight ||
+          box.right > room.right + 0.5,
+    sideways : document.documentElement.scrollWidth > innerWidth,
+    rendering : getComputedStyle(canvas).imageRendering,
+    note : document.getElementById('zoom-note')?.textContent,
+  };
+})()`;
+
+check('the fountain is shrunk to fit a narrow panel: a whole scale down, else smoothly', async (
+                                                                                            browser) => {
+    // [window width, pixel ratio, zoom chosen, display pixels per fountain pixel or 'smooth']
+    const cases = [
+        [ 1280, 1, 3, 3 ],
+        [ 1000, 1, 3, 2 ],
+        [ 640, 2, 3, 2 ],
+        [ 1000, 1, 1, 1 ],
+        [ 360, 1, 1, 'smooth' ],
+        [ 360, 1, 3, 'smooth' ],
+    ];
+    try {
+        for (const [width, ratio, zoom, expected] of cases) {
+            const name = `zoom ×${zoom} in ${width} pixels at ${ratio}`;
+            await browser.send('Emulation.setDeviceMetricsOverride',
+                               {width, height : 900, deviceScaleFactor : ratio, mobile : false});
+            await openLive(browser);
+            await browser.evaluate(
+                `document.querySelector('input[name=zoom][value="${zoom}"]').click()`);
+            await measureUntil(browser, PanelLayout, (layout) => {
+                assert.equal(layout.cut, false, 'the canvas is cut');
+                assert.equal(layout.sideways, false, 'the page scrolls sideways');
+                assert.ok(Math.abs(layout.height * 4 - layout.width * 3) <= 4 * ratio,
+                          'the aspect is lost');
+                if (expected === 'smooth') {
+                    assert.ok(layout.width < 400 && layout.width > 250, 'not shrunk to the panel');
+                    assert.equal(layout.rendering, 'auto');
+                    assert.equal(layout.note, 'shown smaller: ×1 does not fit this window');
+                } else {
+                    assert.equal(layout.width, 400 * expected);
+                    assert.notEqual(layout.rendering, 'auto', 'not sharp');
+                    assert.equal(layout.note, expected < zoom ? `shown at ×${expected}: ×${
+                                                                    zoom} does not fit this window`
+                                                              : '');
+                }
+            }, name);
+        }
+    } finally {
+        await browser.send('Emulation.setDeviceMetricsOverride',
+                           {width : 1280, height : 1000, deviceScaleFactor : 1, mobile : false});
+    }
+});
+
 await runPageChecks({testName : 'edges-test', chromium, checks});
