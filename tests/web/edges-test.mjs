@@ -5,9 +5,12 @@
 // node edges-test.mjs --page build/web/glowmote-studio.html --render glowmote-render
 //                     [--chromium PATH] --out DIR
 import assert from 'node:assert/strict';
+import {writeFileSync} from 'node:fs';
+import {join} from 'node:path';
 import {pageTestOptions, runPageChecks} from './PageTest.mjs';
+import {writePcmWav} from './TestMusic.mjs';
 
-const {pageUrl, chromium} = pageTestOptions('edges-test');
+const {pageUrl, chromium, out} = pageTestOptions('edges-test');
 const text = (id) => `document.getElementById('${id}').textContent`;
 const click = (browser, id) => browser.evaluate(`document.getElementById('${id}').click()`);
 
@@ -150,5 +153,43 @@ check('the fountain is shrunk to fit a narrow panel: a whole scale down, else sm
                            {width : 1280, height : 1000, deviceScaleFactor : 1, mobile : false});
     }
 });
+
+// An hour of 8-bit silence at 8000 samples a second: a 29 MB file that the browser would decode
+// into well over 1024 MB of its own samples.
+const hour = join(out, 'hour.wav');
+{
+    const frames = 3600 * 8000;
+    const header = Buffer.alloc(44);
+    header.write('RIFF', 0);
+    header.writeUInt32LE(36 + frames, 4);
+    header.write('WAVEfmt ', 8);
+    header.writeUInt32LE(16, 16);
+    header.writeUInt16LE(1, 20);
+    header.writeUInt16LE(1, 22);
+    header.writeUInt32LE(8000, 24);
+    header.writeUInt32LE(8000, 28);
+    header.writeUInt16LE(1, 32);
+    header.writeUInt16LE(8, 34);
+    header.write('data', 36);
+    header.writeUInt32LE(frames, 40);
+    writeFileSync(hour, Buffer.concat([ header, Buffer.alloc(frames, 128) ]));
+}
+const tone = join(out, 'tone.wav');
+writePcmWav(tone, {rate : 22050, channels : 1, frames : 22050},
+            (i) => Math.round(Math.sin(i / 8) * 30000));
+
+check('music too large for the page is refused before decoding; the music playing goes on',
+      async (browser) => {
+          await openLive(browser);
+          await browser.chooseFile('audio-file', tone);
+          await browser.waitFor(`${text('music-name')} === 'tone.wav'`, 'the tone');
+          await browser.chooseFile('audio-file', hour);
+          const message = await measureUntil(browser, text('music-message'), (shown) => {
+              assert.match(shown, /^Cannot play hour\.wav: the music would take about \d+ MB, past the 1024 MB the page can hold\. tone\.wav goes on\.$/);
+          }, 'the refusal');
+          assert.ok(Number(/about (\d+) MB/.exec(message)[1]) > 1024, message);
+          assert.equal(await browser.evaluate(text('music-name')), 'tone.wav');
+          assert.equal(await browser.evaluate(text('play')), 'Pause');
+      });
 
 await runPageChecks({testName : 'edges-test', chromium, checks});

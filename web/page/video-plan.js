@@ -1,5 +1,8 @@
 // The video's plan, without the page: the options offered, the name of the saved file, its size
 // before it is made and the progress line. Plain functions, tested with node.
+import {megabytes, PageMemoryLimitBytes, pastMemoryLimit} from './memory.js';
+
+export {megabytes};
 
 export const VideoFormats = {
     mp4 : {extension : 'mp4', video : 'avc', audio : [ 'aac', 'opus' ], words : 'MP4 (H.264)'},
@@ -9,7 +12,7 @@ export const VideoScales = [ 1, 2, 3 ];
 export const VideoRates = [ '60', '50', '30', '30000/1001' ];
 export const AudioBitrate = 128000;
 // A download is held in the page's memory until it is handed to the browser.
-export const DownloadLimitBytes = 1024 * 1024 * 1024;
+export const DownloadLimitBytes = PageMemoryLimitBytes;
 
 // The frame rate's text as a number of frames per second.
 export function framesPerSecond(fps) {
@@ -66,16 +69,10 @@ export function estimatedBytes({scale, fps, seconds}) {
 
 // Why a download of this size cannot be made, else an empty text.
 export function downloadRefusal(bytes, limit = DownloadLimitBytes) {
-    if (bytes <= limit) {
-        return '';
-    }
-    return `the video would take about ${megabytes(bytes)}, past the ${
-               megabytes(
-                   limit)} a download can hold in the page; choose a smaller scale or a lower ` +
-           'frame rate, or choose where to save it';
+    const past = pastMemoryLimit('the video', bytes, limit);
+    return past && `${past}; choose a smaller scale or a lower frame rate, or choose where to ` +
+                       'save it';
 }
-
-export function megabytes(bytes) { return `${Math.round(bytes / (1024 * 1024))} MB`; }
 
 // Seconds as m:ss, or h:mm:ss from an hour on.
 export function clock(seconds) {

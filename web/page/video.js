@@ -2,7 +2,6 @@
 // off the page's clock by the module's glowmote-render run, encoded with WebCodecs and written by
 // mediabunny's muxer.
 import {
-    ADTS,
     AudioSample,
     AudioSampleSink,
     AudioSampleSource,
@@ -10,26 +9,18 @@ import {
     BufferTarget,
     canEncodeAudio,
     canEncodeVideo,
-    FLAC,
     Input,
-    MATROSKA,
-    MP3,
-    MP4,
     Mp4OutputFormat,
-    OGG,
     Output,
     StreamTarget,
     VideoSample,
-    QTFF,
     VideoSampleSource,
-    WAVE,
-    WEBM,
     WebMOutputFormat
 } from 'mediabunny';
 
 import {$, download, setMessage} from './dom.js';
 import {fountain, pauseLive} from './fountain.js';
-import {music, setPlaying, sixteenBitSample} from './music.js';
+import {music, MusicFormats, setPlaying, sixteenBitSample} from './music.js';
 import {settings} from './settings.js';
 import {
     AudioBitrate,
@@ -58,8 +49,6 @@ import {
     Width
 } from './wasm.js';
 
-// The music files mediabunny reads: those a person plays, not streams.
-const MusicFormats = [ MP3, WAVE, FLAC, OGG, MP4, QTFF, MATROSKA, WEBM, ADTS ];
 // Sample frames of music handed to the audio encoder at a time.
 const AudioSlice = 8192;
 // How long the page may be kept busy between two looks at its events.

@@ -43,7 +43,8 @@ test('only the offered options pass', () => {
 
 test('a download past the limit is refused before it starts', () => {
     assert.equal(downloadRefusal(DownloadLimitBytes), '');
-    assert.match(downloadRefusal(DownloadLimitBytes + 1), /past the 1024 MB a download can hold/);
+    assert.match(downloadRefusal(DownloadLimitBytes + 1),
+                 /^the video would take about 1024 MB, past the 1024 MB the page can hold; /);
     // Four minutes at the smallest size fit; two hours at the largest do not.
     assert.equal(downloadRefusal(estimatedBytes({scale : 1, fps : '60', seconds : 240})), '');
     assert.notEqual(downloadRefusal(estimatedBytes({scale : 3, fps : '60', seconds : 7200})), '');
