@@ -192,4 +192,41 @@ check('music too large for the page is refused before decoding; the music playin
           assert.equal(await browser.evaluate(text('play')), 'Pause');
       });
 
+check('a video after music that could not be opened: said so, the tune only as a choice', async (
+                                                                                              browser) => {
+    await openLive(browser);
+    await browser.waitFor('document.body.dataset.videoFormats !== undefined', 'the encoders');
+    const bogus = join(out, 'not-music.mp3');
+    writeFileSync(bogus, 'these bytes are no sound at all\n'.repeat(100));
+    await browser.chooseFile('audio-file', bogus);
+    await browser.waitFor(`${text('music-message')}.startsWith('Cannot play not-music.mp3')`,
+                          'the music refused');
+    await click(browser, 'make-video');
+    await measureUntil(browser, `[${text('video-message')}, ${text('video-go-on')},
+                                  document.getElementById('video-go-on').hidden]`,
+                       ([message, offer, hidden]) => {
+                           assert.equal(message,
+                                        'No video: not-music.mp3 could not be opened, and the ' +
+                                            'fountain follows the built-in tune instead. Open ' +
+                                            'another file, or make the video of the built-in tune.');
+                           assert.equal(offer, 'Make it of the built-in tune');
+                           assert.equal(hidden, false);
+                       }, 'the refusal');
+    assert.equal(await browser.evaluate('document.body.dataset.video'), undefined);
+    if (!(await browser.evaluate('document.body.dataset.videoFormats'))) {
+        console.log('  the tune chosen: skipped, this Chromium encodes no format');
+        return;
+    }
+    // Chosen, the tune's video is made; cancelled, its progress line goes with it.
+    await click(browser, 'video-go-on');
+    await browser.waitFor('Number(document.body.dataset.videoFrames) > 0', 'the tune\'s video');
+    assert.equal(await browser.evaluate("document.getElementById('video-go-on').hidden"), true);
+    await click(browser, 'cancel-video');
+    await measureUntil(browser, `[document.body.dataset.video, ${text('video-progress-line')}]`,
+                       ([state, line]) => {
+                           assert.equal(state, 'cancelled');
+                           assert.equal(line, '');
+                       }, 'the cancel');
+});
+
 await runPageChecks({testName : 'edges-test', chromium, checks});

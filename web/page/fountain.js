@@ -181,13 +181,24 @@ export function liveSettingsChanged(values) {
     updateStillLink();
 }
 
-export function startAgain() {
+export const SeedRule = 'the seed is a whole number from 0 to 4294967295';
+
+// The number in the Seed box, or null when it holds no seed.
+export function typedSeed() {
     const seedText = $('seed').value.trim();
     if (!/^\d{1,10}$/.test(seedText) || Number(seedText) > 4294967295) {
-        setMessage('seed-message', 'The seed is a whole number from 0 to 4294967295.', true);
+        return null;
+    }
+    return Number(seedText);
+}
+
+export function startAgain() {
+    const seed = typedSeed();
+    if (seed === null) {
+        setMessage('seed-message', `${SeedRule[0].toUpperCase()}${SeedRule.slice(1)}.`, true);
         return;
     }
     setMessage('seed-message', '', false);
-    fountain.seed = Number(seedText);
+    fountain.seed = seed;
     startFountain(performance.now());
 }

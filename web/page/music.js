@@ -27,6 +27,9 @@ export const music = {
     buffer : null,
     name : 'the built-in tune',
     file : null, // the user's file while it plays; null for the built-in tune
+    // The name of the file last asked for when it could not be opened and the music before it
+    // goes on; null once a file is opened or the built-in tune is chosen.
+    unopened : null,
     playing : true,
     muted : false,
     source : null,
@@ -194,6 +197,7 @@ export function useTune() {
         music.buffer = tuneBuffer(music.context);
     }
     music.pausedAt = 0;
+    music.unopened = null;
     startAt(0);
     showMusic();
     setMessage('music-message', '', false);
@@ -201,6 +205,7 @@ export function useTune() {
 
 // The music goes on as it was, with the reason the file could not be had.
 function refuseFile(file, reason) {
+    music.unopened = file.name;
     setMessage('music-message', `Cannot play ${file.name}: ${reason}. ${musicGoesOn()}`, true);
 }
 
@@ -256,6 +261,7 @@ export async function openAudioFile(file) {
     music.buffer = decoded;
     music.file = file;
     music.name = file.name;
+    music.unopened = null;
     music.pausedAt = 0;
     music.playing = true;
     startAt(0);
