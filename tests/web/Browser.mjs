@@ -127,8 +127,8 @@ export class Browser {
     // Measures the expression until `holds` accepts its value twice in a row, and gives that
     // value: for what the page or the browser answers later (full screen, a resize, the layout
     // that follows), where one look right after the event may see the page half way. `holds`
-    // throws (an assertion) to refuse a value; on timeout the last refusal is thrown, with the
-    // last value measured.
+    // throws (an assertion) to refuse a value; on timeout the error gives the last refusal and
+    // the last value measured.
     async measureUntil(expression, holds, what, timeoutMs = 30000) {
         const until = Date.now() + timeoutMs;
         let held = 0;
@@ -142,9 +142,9 @@ export class Browser {
             } catch (refusal) {
                 held = 0;
                 if (Date.now() > until) {
-                    refusal.message = `timed out waiting for ${what}: ${
-                        refusal.message}\n  last measured: ${JSON.stringify(value)}`;
-                    throw refusal;
+                    throw new Error(`timed out waiting for ${what}: ${
+                                        refusal.message}\n  last measured: ${JSON.stringify(value)}`,
+                                    {cause : refusal});
                 }
             }
             await new Promise((resolve) => setTimeout(resolve, 50));
