@@ -14,26 +14,6 @@ const {pageUrl, chromium, out} = pageTestOptions('edges-test');
 const text = (id) => `document.getElementById('${id}').textContent`;
 const click = (browser, id) => browser.evaluate(`document.getElementById('${id}').click()`);
 
-// Measures `expression` in the page until `holds` accepts its value (it throws to refuse one);
-// on timeout the last refusal is thrown with the last value measured.
-async function measureUntil(browser, expression, holds, what, timeoutMs = 30000) {
-    const until = Date.now() + timeoutMs;
-    for (;;) {
-        const value = await browser.evaluate(expression);
-        try {
-            holds(value);
-            return value;
-        } catch (refusal) {
-            if (Date.now() > until) {
-                refusal.message = `timed out waiting for ${what}: ${
-                    refusal.message}\n  last measured: ${JSON.stringify(value)}`;
-                throw refusal;
-            }
-        }
-        await new Promise((resolve) => setTimeout(resolve, 50));
-    }
-}
-
 async function openLive(browser, query = '') {
     await browser.navigate(`${pageUrl}${query}`);
     await browser.waitFor("document.body.dataset.state === 'live'", 'the live page');
@@ -58,7 +38,7 @@ check('the Looks highlight and its sentence go once a value differs from the loo
     for (const [edit, stays] of [[ '0.150', true ], [ '0.5', false ]]) {
         await openLive(browser);
         await click(browser, 'look-rain');
-        await measureUntil(browser, LookShown, ({pressed, message}) => {
+        await browser.measureUntil(LookShown, ({pressed, message}) => {
             assert.equal(pressed, 'true');
             assert.match(message, /^Opened the look rain .*: the values below are what the plug-in/);
         }, 'the look chosen');
@@ -67,7 +47,7 @@ check('the Looks highlight and its sentence go once a value differs from the loo
         await browser.waitFor(`document.getElementById('account-0').textContent.startsWith('"${
                                   edit}"')`,
                               `the edit ${edit}`);
-        await measureUntil(browser, LookShown, ({pressed, message}) => {
+        await browser.measureUntil(LookShown, ({pressed, message}) => {
             assert.equal(pressed, String(stays));
             assert.equal(/the values below are what the plug-in reads/.test(message), stays);
         }, `the page after the edit ${edit}`);
@@ -75,7 +55,7 @@ check('the Looks highlight and its sentence go once a value differs from the loo
     // The shipped values are not the look either.
     await click(browser, 'look-rain');
     await click(browser, 'shipped');
-    await measureUntil(browser, LookShown, ({pressed, message}) => {
+    await browser.measureUntil(LookShown, ({pressed, message}) => {
         assert.equal(pressed, 'false');
         assert.equal(message, '');
     }, 'the shipped values');
@@ -130,7 +110,7 @@ check('the fountain is shrunk to fit a narrow panel: a whole scale down, else sm
             await openLive(browser);
             await browser.evaluate(
                 `document.querySelector('input[name=zoom][value="${zoom}"]').click()`);
-            await measureUntil(browser, PanelLayout, (layout) => {
+            await browser.measureUntil(PanelLayout, (layout) => {
                 assert.equal(layout.cut, false, 'the canvas is cut');
                 assert.equal(layout.sideways, false, 'the page scrolls sideways');
                 assert.ok(Math.abs(layout.height * 4 - layout.width * 3) <= 4 * ratio,
@@ -184,7 +164,7 @@ check('music too large for the page is refused before decoding; the music playin
           await browser.chooseFile('audio-file', tone);
           await browser.waitFor(`${text('music-name')} === 'tone.wav'`, 'the tone');
           await browser.chooseFile('audio-file', hour);
-          const message = await measureUntil(browser, text('music-message'), (shown) => {
+          const message = await browser.measureUntil(text('music-message'), (shown) => {
               assert.match(shown, /^Cannot play hour\.wav: the music would take about \d+ MB, past the 1024 MB the page can hold\. tone\.wav goes on\.$/);
           }, 'the refusal');
           assert.ok(Number(/about (\d+) MB/.exec(message)[1]) > 1024, message);
@@ -202,7 +182,7 @@ check('a video after music that could not be opened: said so, the tune only as a
     await browser.waitFor(`${text('music-message')}.startsWith('Cannot play not-music.mp3')`,
                           'the music refused');
     await click(browser, 'make-video');
-    await measureUntil(browser, `[${text('video-message')}, ${text('video-go-on')},
+    await browser.measureUntil(`[${text('video-message')}, ${text('video-go-on')},
                                   document.getElementById('video-go-on').hidden]`,
                        ([message, offer, hidden]) => {
                            assert.equal(message,
@@ -222,7 +202,7 @@ check('a video after music that could not be opened: said so, the tune only as a
     await browser.waitFor('Number(document.body.dataset.videoFrames) > 0', 'the tune\'s video');
     assert.equal(await browser.evaluate("document.getElementById('video-go-on').hidden"), true);
     await click(browser, 'cancel-video');
-    await measureUntil(browser, `[document.body.dataset.video, ${text('video-progress-line')}]`,
+    await browser.measureUntil(`[document.body.dataset.video, ${text('video-progress-line')}]`,
                        ([state, line]) => {
                            assert.equal(state, 'cancelled');
                            assert.equal(line, '');
