@@ -178,20 +178,29 @@ check('a video after music that could not be opened: said so, the tune only as a
     await browser.waitFor('document.body.dataset.videoFormats !== undefined', 'the encoders');
     const bogus = join(out, 'not-music.mp3');
     writeFileSync(bogus, 'these bytes are no sound at all\n'.repeat(100));
-    await browser.chooseFile('audio-file', bogus);
-    await browser.waitFor(`${text('music-message')}.startsWith('Cannot play not-music.mp3')`,
-                          'the music refused');
-    await click(browser, 'make-video');
-    await browser.measureUntil(`[${text('video-message')}, ${text('video-go-on')},
-                                  document.getElementById('video-go-on').hidden]`,
-                       ([message, offer, hidden]) => {
-                           assert.equal(message,
-                                        'No video: not-music.mp3 could not be opened, and the ' +
-                                            'fountain follows the built-in tune instead. Open ' +
-                                            'another file, or make the video of the built-in tune.');
-                           assert.equal(offer, 'Make it of the built-in tune');
-                           assert.equal(hidden, false);
-                       }, 'the refusal');
+    const Offer = `[${text('video-message')}, ${text('video-go-on')},
+                    document.getElementById('video-go-on').hidden]`;
+    const refuseVideo = async () => {
+        await browser.chooseFile('audio-file', bogus);
+        await browser.waitFor(`${text('music-message')}.startsWith('Cannot play not-music.mp3')`,
+                              'the music refused');
+        await click(browser, 'make-video');
+        await browser.measureUntil(Offer, ([message, offer, hidden]) => {
+            assert.equal(message, 'No video: not-music.mp3 could not be opened, and the fountain ' +
+                                      'follows the built-in tune instead. Open another file, or ' +
+                                      'make the video of the built-in tune.');
+            assert.equal(offer, 'Make it of the built-in tune');
+            assert.equal(hidden, false);
+        }, 'the refusal');
+    };
+    await refuseVideo();
+    // Other music chosen withdraws the offer.
+    await click(browser, 'use-tune');
+    await browser.measureUntil(Offer, ([message, , hidden]) => {
+        assert.equal(message, '');
+        assert.equal(hidden, true);
+    }, 'the offer withdrawn');
+    await refuseVideo();
     assert.equal(await browser.evaluate('document.body.dataset.video'), undefined);
     if (!(await browser.evaluate('document.body.dataset.videoFormats'))) {
         console.log('  the tune chosen: skipped, this Chromium encodes no format');

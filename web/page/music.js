@@ -39,6 +39,16 @@ export const music = {
     pausedAt : 0,
 };
 
+const changeListeners = [];
+// `listener()` runs whenever other music is chosen, or a file asked for cannot be had.
+export function onMusicChange(listener) { changeListeners.push(listener); }
+
+function musicChanged() {
+    for (const listener of changeListeners) {
+        listener();
+    }
+}
+
 // What the fountain follows when something new cannot be had.
 export function musicGoesOn() {
     return music.file ? `${music.name} goes on.` : 'The built-in tune goes on.';
@@ -198,6 +208,7 @@ export function useTune() {
     }
     music.pausedAt = 0;
     music.unopened = null;
+    musicChanged();
     startAt(0);
     showMusic();
     setMessage('music-message', '', false);
@@ -206,6 +217,7 @@ export function useTune() {
 // The music goes on as it was, with the reason the file could not be had.
 function refuseFile(file, reason) {
     music.unopened = file.name;
+    musicChanged();
     setMessage('music-message', `Cannot play ${file.name}: ${reason}. ${musicGoesOn()}`, true);
 }
 
@@ -262,6 +274,7 @@ export async function openAudioFile(file) {
     music.file = file;
     music.name = file.name;
     music.unopened = null;
+    musicChanged();
     music.pausedAt = 0;
     music.playing = true;
     startAt(0);

@@ -20,7 +20,7 @@ import {
 
 import {$, download, setMessage} from './dom.js';
 import {fountain, pauseLive, SeedRule, typedSeed} from './fountain.js';
-import {music, MusicFormats, setPlaying, sixteenBitSample} from './music.js';
+import {music, MusicFormats, onMusicChange, setPlaying, sixteenBitSample} from './music.js';
 import {settings} from './settings.js';
 import {
     AudioBitrate,
@@ -504,6 +504,13 @@ export function setUpVideo() {
     $('video-go-on').addEventListener('click', () => {
         music.unopened = null;
         makeVideo();
+    });
+    // The offer names the music it was made for: other music withdraws it.
+    onMusicChange(() => {
+        if (!$('video-go-on').hidden) {
+            $('video-go-on').hidden = true;
+            setMessage('video-message', '', false);
+        }
     });
     for (const id of ['video-scale', 'video-fps', 'video-save-to']) {
         $(id).addEventListener('change', showLimit);
