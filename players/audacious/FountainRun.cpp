@@ -5,17 +5,15 @@
 #include "fountain/FrameStep.h"
 
 #include <chrono>
-#include <cstring>
 
 FountainRun::FountainRun()
-    : state_(std::make_unique<FountainState>()), canvas_(PixelFormat::Xrgb8888),
-      picture_(static_cast<size_t>(CanvasWidth) * CanvasHeight, 0) {
+    : state_(std::make_unique<FountainState>()), canvas_(PixelFormat::Xrgb8888) {
+    // The picture goes straight from the surface to whoever shows it: no copy of its own.
     canvas_.SetPresentListener([this](const SoftwareSurface& surface) {
-        const SurfaceView& view = surface.View();
-        for (int32_t y = 0; y < CanvasHeight; ++y) {
-            std::memcpy(&picture_[static_cast<size_t>(y) * CanvasWidth],
-                        view.Pixels + static_cast<ptrdiff_t>(y) * view.Pitch,
-                        sizeof(uint32_t) * CanvasWidth);
+        if (listener_) {
+            const SurfaceView& view = surface.View();
+            listener_(reinterpret_cast<const uint32_t*>(view.Pixels),
+                      view.Pitch / static_cast<int32_t>(sizeof(uint32_t)));
         }
     });
 }

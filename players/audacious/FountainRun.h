@@ -8,13 +8,13 @@
 #include "offscreen/SoftwareCanvas.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <vector>
 
-// The plug-in's one fountain: the state that the DLL keeps as static data, its canvas, and the
-// picture of the last frame. Made once; every Start is the DLL's Init (new settings, seed,
-// colours and start tick, the pool and level values carried over) and every Frame its Render, so
-// nothing is allocated after the first frame.
+// The plug-in's one fountain: the state that the DLL keeps as static data, and its canvas. Made
+// once; every Start is the DLL's Init (new settings, seed, colours and start tick, the pool and
+// level values carried over) and every Frame its Render, so nothing is allocated after the first
+// frame.
 class FountainRun {
   public:
     FountainRun();
@@ -30,9 +30,10 @@ class FountainRun {
     // One frame step at the millisecond tick. Does nothing before the first Start.
     void Frame(uint32_t tick);
 
-    // The picture of the last frame at its present: CanvasWidth by CanvasHeight pixels
-    // 0x00RRGGBB, row after row; black before the first frame.
-    const uint32_t* Picture() const { return picture_.data(); }
+    // Sees each frame's picture at its present, before the clear: CanvasWidth by CanvasHeight
+    // pixels 0x00RRGGBB, `stride` pixels from one row to the next. Empty: nobody looks.
+    using PresentListener = std::function<void(const uint32_t* pixels, int32_t stride)>;
+    void SetPresentListener(PresentListener listener) { listener_ = std::move(listener); }
     const FountainState& State() const { return *state_; }
     const Settings& CurrentSettings() const { return settings_; }
 
@@ -41,7 +42,7 @@ class FountainRun {
     Settings settings_;
     RandomGenerator random_;
     SoftwareCanvas canvas_;
-    std::vector<uint32_t> picture_;
+    PresentListener listener_;
     uint8_t level_ = 0;
     bool started_ = false;
 };

@@ -22,6 +22,8 @@ FountainWidget::FountainWidget(FountainRun& run, bool timed, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(FrameIntervalMs);
+    run_.SetPresentListener(
+        [this](const uint32_t* pixels, int32_t stride) { ShowPicture(pixels, stride); });
     connect(&timer_, &QTimer::timeout, this, [this] {
         // Nothing may escape into Audacious's event loop; a failed frame is simply not shown.
         try {
@@ -29,6 +31,10 @@ FountainWidget::FountainWidget(FountainRun& run, bool timed, QWidget* parent)
         } catch (...) {
         }
     });
+}
+
+FountainWidget::~FountainWidget() {
+    run_.SetPresentListener(nullptr);
 }
 
 void FountainWidget::ShowFountain() {
@@ -46,6 +52,18 @@ void FountainWidget::ShowError(const QString& text) {
 void FountainWidget::StepFrame(uint32_t tick) {
     run_.Frame(tick);
     update();
+}
+
+void FountainWidget::ShowPicture(const uint32_t* pixels, int32_t stride) {
+    if (frame_.size() != size()) {
+        frame_ = QImage(size(), QImage::Format_RGB32);
+        if (frame_.isNull()) {
+            return; // no memory for this size: black until the next picture
+        }
+    }
+    ZoomPicture(pixels, CanvasWidth, CanvasHeight, stride,
+                reinterpret_cast<uint32_t*>(frame_.bits()), frame_.width(), frame_.height(),
+                static_cast<int32_t>(frame_.bytesPerLine() / 4));
 }
 
 QSize FountainWidget::sizeHint() const {
@@ -81,13 +99,11 @@ void FountainWidget::paintEvent(QPaintEvent*) {
             return;
         }
         if (frame_.size() != size()) {
-            frame_ = QImage(size(), QImage::Format_RGB32);
+            painter.fillRect(rect(), Qt::black); // no picture yet at this size
+        } else {
+            painter.drawImage(0, 0, frame_);
         }
-        ZoomPicture(run_.Picture(), CanvasWidth, CanvasHeight,
-                    reinterpret_cast<uint32_t*>(frame_.bits()), frame_.width(), frame_.height(),
-                    static_cast<int32_t>(frame_.bytesPerLine() / 4));
-        painter.drawImage(0, 0, frame_);
     } catch (...) {
-        // A picture that cannot be made (no memory for a new size) leaves the widget as it was.
+        // A paint that fails leaves the widget as it was; the next frame paints again.
     }
 }

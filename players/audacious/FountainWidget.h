@@ -18,6 +18,7 @@ class FountainRun;
 class FountainWidget : public QWidget {
   public:
     FountainWidget(FountainRun& run, bool timed, QWidget* parent = nullptr);
+    ~FountainWidget() override;
 
     void ShowFountain();
     void ShowError(const QString& text);
@@ -25,6 +26,9 @@ class FountainWidget : public QWidget {
 
     // One frame step at `tick`, then a repaint.
     void StepFrame(uint32_t tick);
+    // A picture of the fountain (CanvasWidth by CanvasHeight, `stride` pixels a row) zoomed into
+    // the widget's pixels, for the next paint; what the run's present calls.
+    void ShowPicture(const uint32_t* pixels, int32_t stride);
 
     QSize sizeHint() const override;
 

@@ -4,13 +4,15 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 int32_t PictureZoom(int32_t width, int32_t height, int32_t pictureWidth, int32_t pictureHeight) {
     return std::max(1, std::min(width / pictureWidth, height / pictureHeight));
 }
 
 void ZoomPicture(const uint32_t* picture, int32_t pictureWidth, int32_t pictureHeight,
-                 uint32_t* target, int32_t width, int32_t height, int32_t stride) {
+                 int32_t pictureStride, uint32_t* target, int32_t width, int32_t height,
+                 int32_t stride) {
     const int32_t zoom = PictureZoom(width, height, pictureWidth, pictureHeight);
     // May be negative where the picture is wider or taller than the widget.
     const int32_t left = (width - pictureWidth * zoom) / 2;
@@ -24,15 +26,26 @@ void ZoomPicture(const uint32_t* picture, int32_t pictureWidth, int32_t pictureH
             std::fill(row, row + width, 0u);
             continue;
         }
-        // A row the same as the one above is copied.
-        if (y > 0 && sourceY % zoom != 0 && y - 1 - top >= 0) {
-            std::copy(row - stride, row - stride + width, row);
+        // The rows of one source row after its first are copies of the one above.
+        if (sourceY % zoom != 0 && y > 0) {
+            std::memcpy(row, row - stride, sizeof(uint32_t) * static_cast<size_t>(width));
             continue;
         }
-        const uint32_t* source = picture + static_cast<ptrdiff_t>(sourceY / zoom) * pictureWidth;
+        const uint32_t* source = picture + static_cast<ptrdiff_t>(sourceY / zoom) * pictureStride;
         std::fill(row, row + firstX, 0u);
-        for (int32_t x = firstX; x < endX; ++x) {
-            row[x] = source[(x - left) / zoom];
+        if (zoom == 1) {
+            std::memcpy(row + firstX, source + (firstX - left),
+                        sizeof(uint32_t) * static_cast<size_t>(endX - firstX));
+        } else {
+            int32_t sourceX = (firstX - left) / zoom;
+            int32_t repeat = zoom - (firstX - left) % zoom; // copies left of the current pixel
+            for (int32_t x = firstX; x < endX; ++x) {
+                row[x] = source[sourceX];
+                if (--repeat == 0) {
+                    ++sourceX;
+                    repeat = zoom;
+                }
+            }
         }
         std::fill(row + endX, row + width, 0u);
     }

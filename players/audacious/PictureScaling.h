@@ -9,7 +9,8 @@
 int32_t PictureZoom(int32_t width, int32_t height, int32_t pictureWidth, int32_t pictureHeight);
 
 // Writes the widget's pixels (width by height, `stride` pixels from one row to the next): the
-// picture (0x00RRGGBB, rows of pictureWidth) at PictureZoom, each of its pixels a square of
-// zoom by zoom, centred (the extra pixel of an odd margin to the right and bottom), on black.
+// picture (0x00RRGGBB, `pictureStride` pixels a row) at PictureZoom, each of its pixels a square
+// of zoom by zoom, centred (the extra pixel of an odd margin to the right and bottom), on black.
 void ZoomPicture(const uint32_t* picture, int32_t pictureWidth, int32_t pictureHeight,
-                 uint32_t* target, int32_t width, int32_t height, int32_t stride);
+                 int32_t pictureStride, uint32_t* target, int32_t width, int32_t height,
+                 int32_t stride);

@@ -87,13 +87,14 @@ TEST(PictureScalingTest, LargestWholeZoomCentredOnBlack) {
     struct Case {
         int32_t Width, Height, Zoom;
     };
-    const Case cases[] = {{4, 3, 1}, {8, 6, 2}, {11, 7, 2}, {13, 12, 3}, {2, 2, 1}, {100, 3, 1}};
+    const Case cases[] = {{4, 3, 1},  {8, 6, 2}, {11, 7, 2},  {13, 12, 3},
+                          {17, 9, 3}, {2, 2, 1}, {100, 3, 1}, {3, 100, 1}};
     const std::vector<uint32_t> picture = SmallPicture();
     for (const Case& c : cases) {
         EXPECT_EQ(PictureZoom(c.Width, c.Height, 4, 3), c.Zoom);
         const int32_t stride = c.Width + 3; // rows with padding, which stays untouched
         std::vector<uint32_t> target(static_cast<size_t>(stride) * c.Height, 0xDEAD);
-        ZoomPicture(picture.data(), 4, 3, target.data(), c.Width, c.Height, stride);
+        ZoomPicture(picture.data(), 4, 3, 4, target.data(), c.Width, c.Height, stride);
         const int32_t left = (c.Width - 4 * c.Zoom) / 2;
         const int32_t top = (c.Height - 3 * c.Zoom) / 2;
         for (int32_t y = 0; y < c.Height; ++y) {
