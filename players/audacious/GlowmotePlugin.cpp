@@ -1,6 +1,8 @@
 // The Audacious visualization plug-in: the records Audacious reads, its callbacks, and the one
 // fountain they share.
 
+#include "players/audacious/GlowmotePlugin.h"
+
 #include "players/audacious/FountainRun.h"
 #include "players/audacious/FountainWidget.h"
 #include "players/audacious/PcmLevel.h"
@@ -8,7 +10,6 @@
 #include "players/audacious/SettingsPage.h"
 #include "tools/render/DefaultSettings.h"
 
-#include <libaudcore/plugin.h>
 #include <libaudcore/preferences.h>
 #include <libaudcore/runtime.h>
 
@@ -28,6 +29,8 @@ constexpr char AboutText[] =
 
 const PreferencesWidget PageWidgets[] = {WidgetCustomQt(CreateSettingsPage)};
 const PluginPreferences Preferences = {{PageWidgets}, nullptr, nullptr, nullptr};
+constexpr PluginInfo Info = {"gLoWmoTE", nullptr, AboutText, &Preferences, PluginQtOnly};
+constexpr const char* const Defaults[] = {LookKey, "", nullptr};
 
 // The state the plug-in interface forces, as the DLL's: one fountain for the library, made at the
 // first start and kept until the library is unloaded, and the widget while Audacious shows it.
@@ -74,59 +77,42 @@ const SettingsInUse& SettingsOfLastStart() {
     return LastStart;
 }
 
-class GlowmotePlugin : public VisPlugin {
-  public:
-    static constexpr PluginInfo Info = {"gLoWmoTE", nullptr, AboutText, &Preferences, PluginQtOnly};
+GlowmotePlugin::GlowmotePlugin() : VisPlugin(Info, Visualizer::MultiPCM) {}
 
-    constexpr GlowmotePlugin() : VisPlugin(Info, Visualizer::MultiPCM) {}
-
-    bool init() override {
-        try {
-            aud_config_set_defaults(ConfigSection, Defaults);
-            return true;
-        } catch (...) {
-            return false;
-        }
+bool GlowmotePlugin::init() {
+    try {
+        aud_config_set_defaults(ConfigSection, Defaults);
+        return true;
+    } catch (...) {
+        return false;
     }
+}
 
-    void cleanup() override {
-        // Audacious takes the docked widget away before this; one left over goes now, before the
-        // fountain it draws.
-        try {
-            delete Widget.data();
-        } catch (...) {
-        }
+void GlowmotePlugin::cleanup() {
+    // Audacious takes the docked widget away before this; one left over goes now, before the
+    // fountain it draws.
+    try {
+        delete Widget.data();
+    } catch (...) {
     }
+}
 
-    // The widget is made when the plug-in is enabled in the Qt interface and destroyed by it
-    // when the plug-in is disabled or its dock closed: each one is a run, as the DLL's Init.
-    void* get_qt_widget() override {
-        try {
-            delete Widget.data();
-            Widget = new FountainWidget(TheFountain(), true);
-            RestartFountain();
-            return Widget.data();
-        } catch (...) {
-            return nullptr;
-        }
+void* GlowmotePlugin::get_qt_widget() {
+    try {
+        delete Widget.data();
+        Widget = new FountainWidget(TheFountain(), true);
+        RestartFountain();
+        return Widget.data();
+    } catch (...) {
+        return nullptr;
     }
+}
 
-    // Audacious clears at a stop and a new song; the DLL's fountain knows no such moment and
-    // goes on with the last level, so this keeps everything as it is.
-    void clear() override {}
-
-    void render_multi_pcm(const float* pcm, int channels) override {
-        try {
-            TheFountain().SetLevelSample(PcmLevelSample(pcm, channels, PcmFrames));
-        } catch (...) {
-        }
+void GlowmotePlugin::render_multi_pcm(const float* pcm, int channels) {
+    try {
+        TheFountain().SetLevelSample(PcmLevelSample(pcm, channels, PcmFrames));
+    } catch (...) {
     }
+}
 
-  private:
-    // Audacious hands over this many frames at a time.
-    static constexpr int PcmFrames = 512;
-    static constexpr const char* const Defaults[] = {LookKey, "", nullptr};
-};
-
-extern "C++" __attribute__((visibility("default"))) GlowmotePlugin aud_plugin_instance;
 GlowmotePlugin aud_plugin_instance;
