@@ -109,36 +109,47 @@ wait_for bash -c 'audtool plugin-enable glowmote on && audtool plugin-is-enabled
 
 case $CASE in
 fountain)
+  # The widget's area, found in a picture of the fountain before any music: dim particles only.
+  sleep 0.5
+  import -window root before.png
+  read -r lx ly lw lh < <(widget_area before.png)
+  echo "widget at $lx,$ly ${lw}x$lh"
+  [ "$lw" -ge 400 ] && [ "$lh" -ge 300 ] || fail "the widget's area is ${lw}x$lh"
+  # Pictures of the widget's area until `condition MEAN LIT` holds, for at most 20 seconds; the
+  # last one's figures in $mean and $lit, and the picture in SHOT.
+  shoot_until() { # SHOT CONDITION
+    local start=$SECONDS
+    while :; do
+      import -window root "$1"
+      read -r mean lit < <(brightness "$1" "$lx" "$ly" "$lw" "$lh")
+      python3 -c "import sys; m, l = $mean, $lit; sys.exit(0 if $2 else 1)" && return 0
+      [ $((SECONDS - start)) -ge 20 ] && return 1
+      sleep 0.2
+    done
+  }
+
   audtool playlist-addurl "file://$WORK/loud.wav"
   audtool playlist-addurl "file://$WORK/silent.wav"
   audtool playback-play
   wait_for status_is playing || fail "the loud song does not play"
-  sleep 3
-  import -window root loud.png
+  # The loud song's big, bright particles fill part of the widget.
+  shoot_until loud.png "m > 3 and l > 0.03" || fail "no bright fountain for the loud song: mean $mean, lit $lit"
+  loud=$mean
   audtool playlist-advance # a track change while it draws
   wait_for bash -c '[ "$(audtool playlist-position)" = 2 ]' || fail "no track change"
-  sleep 4
-  import -window root silent.png
-  # The silent picture shows the widget's edges best.
-  read -r lx ly lw lh < <(widget_area silent.png)
-  read -r loud loud_lit < <(brightness loud.png "$lx" "$ly" "$lw" "$lh")
-  read -r silent silent_lit < <(brightness silent.png "$lx" "$ly" "$lw" "$lh")
-  echo "widget at $lx,$ly ${lw}x$lh: mean brightness loud $loud, silent $silent; lit loud $loud_lit, silent $silent_lit"
-  [ "$lw" -ge 400 ] && [ "$lh" -ge 300 ] || fail "the widget's area is ${lw}x$lh"
-  python3 -c "import sys; sys.exit(0 if $silent_lit > 0 and $loud > 3 * $silent else 1)" ||
-    fail "no particles, or not clearly brighter for the loud song: loud $loud, silent $silent"
-  cp loud.png widget-loud.png
+  # Once the loud song's particles are gone, the silent one's are small and dim, but there.
+  shoot_until silent.png "m * 3 < $loud and l > 0" ||
+    fail "not clearly brighter for the loud song, or no particles: loud $loud, silent mean $mean, lit $lit"
+  echo "mean brightness (of 255) of the widget's area: loud $loud, silent $mean"
 
-  # Seek and stop: the fountain goes on (two pictures differ).
+  # Seek and stop: the fountain goes on (a later picture differs).
   audtool playlist-jump 1 && audtool playback-play && audtool playback-seek 10
   audtool playback-stop
   wait_for status_is stopped || fail "no stop"
-  import -window root stopped-1.png
-  sleep 0.5
-  import -window root stopped-2.png
-  cmp -s <(convert stopped-1.png -crop "${lw}x$lh+$lx+$ly" rgb:-) \
-         <(convert stopped-2.png -crop "${lw}x$lh+$lx+$ly" rgb:-) &&
-    fail "the fountain stands still after a stop"
+  import -window root stopped.png
+  crop() { convert "$1" -crop "${lw}x$lh+$lx+$ly" rgb:-; }
+  moved() { import -window root stopped-later.png && ! cmp -s <(crop stopped.png) <(crop stopped-later.png); }
+  wait_for moved || fail "the fountain stands still after a stop"
 
   # A look that is not installed: a new run (disabled and enabled) shows the error in the
   # widget's area in place of the fountain, and the music goes on.
@@ -147,11 +158,10 @@ fountain)
   audtool plugin-enable glowmote on
   audtool playback-play
   wait_for status_is playing || fail "the song does not play with the error shown"
-  sleep 1
-  import -window root error.png
-  read -r _ error_lit < <(brightness error.png "$lx" "$ly" "$lw" "$lh")
-  python3 -c "import sys; sys.exit(0 if 0 < $error_lit < 0.2 else 1)" ||
-    fail "no error text in the widget's area (lit $error_lit)"
+  # White text on black, and no fountain moving.
+  shoot_until error.png "0.005 < l < 0.2" || fail "no error text in the widget's area (lit $lit)"
+  import -window root error-later.png
+  cmp -s <(crop error.png) <(crop error-later.png) || fail "something moves behind the error"
   audtool config-set glowmote:look ""
   audtool plugin-enable glowmote off
   audtool plugin-enable glowmote on
