@@ -180,6 +180,15 @@ TEST_F(SettingsInUseTest, ALookItsWarningsAndOneThatIsGone) {
 
     const SettingsInUse gone = LoadSettingsInUse("fireworks", Folders());
     EXPECT_EQ(gone.Error, "the look \"fireworks\" is not installed");
+
+    // A file that cannot be read (reading a process's memory at 0 is an input error, even for
+    // root): its error with the path, as glowmote-render says it.
+    fs::create_symlink("/proc/self/mem", system / "looks" / "unreadable.txt");
+    const SettingsInUse unreadable = LoadSettingsInUse("unreadable", Folders());
+    EXPECT_EQ(
+        unreadable.Error.rfind("cannot read settings file " + unreadable.Path + ": I/O error", 0),
+        0u)
+        << unreadable.Error;
 }
 
 } // namespace

@@ -79,9 +79,9 @@ TEST_F(PluginPageTest, ListsTheFileInUseAndTheLooksAndRestartsOnAChoice) {
     ASSERT_FALSE(SettingsOfLastStart().Warnings.empty());
     bool warned = false;
     for (QLabel* label : page->findChildren<QLabel*>()) {
-        warned = warned || label->text().contains("warning: " +
-                                                  QString::fromStdString(
-                                                      SettingsOfLastStart().Warnings[0]));
+        warned = warned ||
+                 label->text().contains("warning: " +
+                                        QString::fromStdString(SettingsOfLastStart().Warnings[0]));
     }
     EXPECT_TRUE(warned);
     EXPECT_FALSE(widget->ShowsError());

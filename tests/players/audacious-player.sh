@@ -5,8 +5,9 @@
 # of it in WORK/prefix/bin sees the system's plug-ins and this one. The plug-in is enabled as a
 # user does, with audtool. CASE:
 #   fountain  a loud and a silent WAV: the widget's area shows particles, clearly brighter for the
-#             loud one; a stop, a seek and a track change go on drawing; a missing look shows its
-#             error in the widget while the music goes on; a quit while it draws ends cleanly.
+#             loud one; a stop, a seek and a track change go on drawing; a glowmote.txt that cannot
+#             be read shows its error in the widget while the music goes on; a quit while it draws
+#             ends cleanly.
 #   cycles    enable and disable 50 times while a song plays: no crash, the player's RSS flat.
 set -uo pipefail
 case_name=$1
@@ -151,9 +152,11 @@ fountain)
   moved() { import -window root stopped-later.png && ! cmp -s <(crop stopped.png) <(crop stopped-later.png); }
   wait_for moved || fail "the fountain stands still after a stop"
 
-  # A look that is not installed: a new run (disabled and enabled) shows the error in the
-  # widget's area in place of the fountain, and the music goes on.
-  audtool config-set glowmote:look gone
+  # A glowmote.txt of the user's that cannot be read (a process's memory at 0 gives an input
+  # error, even to root): a new run (disabled and enabled) shows the error in the widget's area in
+  # place of the fountain, and the music goes on.
+  mkdir -p "$XDG_DATA_HOME/glowmote"
+  ln -s /proc/self/mem "$XDG_DATA_HOME/glowmote/glowmote.txt"
   audtool plugin-enable glowmote off
   audtool plugin-enable glowmote on
   audtool playback-play
@@ -162,7 +165,9 @@ fountain)
   shoot_until error.png "0.005 < l < 0.2" || fail "no error text in the widget's area (lit $lit)"
   import -window root error-later.png
   cmp -s <(crop error.png) <(crop error-later.png) || fail "something moves behind the error"
-  audtool config-set glowmote:look ""
+  grep -q "cannot read settings file $XDG_DATA_HOME/glowmote/glowmote.txt: I/O error" audacious.log ||
+    fail "the player's log does not say why the file cannot be read"
+  rm "$XDG_DATA_HOME/glowmote/glowmote.txt"
   audtool plugin-enable glowmote off
   audtool plugin-enable glowmote on
 
