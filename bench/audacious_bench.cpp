@@ -29,10 +29,10 @@ uint32_t TickOf(int64_t frame) {
 }
 
 void ReportPerMusicSecond(benchmark::State& state) {
-    // The CPU time of one iteration, eight seconds of music, per second.
-    state.counters["music_seconds"] =
-        benchmark::Counter(static_cast<double>(TuneFrames) / Fps, benchmark::Counter::kIsRate |
-                                                                      benchmark::Counter::kInvert);
+    // Each iteration plays the tune's eight seconds: the time per second of music.
+    state.counters["per_music_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * TuneFrames / Fps,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // glowmote-render's frames on one thread, writing nothing.
@@ -82,8 +82,8 @@ void PluginFrames(benchmark::State& state, int zoom, bool paint) {
         }
         for (int64_t k = 1; k <= TuneFrames; ++k) {
             const uint32_t tick = TickOf(k);
-            run.SetLevelSample(PcmLevelSample(BlockAt(tune, floats, silence, tick),
-                                              tune.Channels, PcmFrames));
+            run.SetLevelSample(
+                PcmLevelSample(BlockAt(tune, floats, silence, tick), tune.Channels, PcmFrames));
             run.Frame(tick);
             if (widget) {
                 widget->render(&backingStore);
