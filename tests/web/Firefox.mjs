@@ -24,7 +24,6 @@ const KeyCodes = {
 const QuietPreferences = {
     'app.normandy.enabled' : false,
     'app.update.disabledForTesting' : true,
-    'media.cubeb.backend' : 'alsa',
     'browser.download.always_ask_before_handling_new_types' : false,
     'browser.download.panel.shown' : true,
     'browser.shell.checkDefaultBrowser' : false,
@@ -75,9 +74,6 @@ export class Firefox {
         const profileDir = join(profile, 'profile');
         mkdirSync(home);
         mkdirSync(profileDir);
-        // Sound goes nowhere, through ALSA's null device: without an output the browser's audio
-        // never runs, and with it neither the tune's clock nor a sound input would.
-        writeFileSync(join(home, '.asoundrc'), 'pcm.!default { type null }\n');
         const lines = Object.entries({...QuietPreferences, ...preferences})
                           .map(([ name, value ]) =>
                                    `user_pref(${JSON.stringify(name)}, ${JSON.stringify(value)});`);
@@ -98,7 +94,10 @@ export class Firefox {
         browser.socket = await WebSocketClient.open('127.0.0.1', port, '/session');
         browser.socket.onMessage = (text) => browser.receive(JSON.parse(text));
         browser.socket.onClose = () => browser.rejectAll('the WebDriver BiDi connection closed');
-        await browser.send('session.new', {capabilities : {}});
+        const {capabilities} = await browser.send('session.new', {capabilities : {}});
+        // A new profile makes Firefox start itself again: the browser is that process, not the
+        // one spawned.
+        browser.pid = capabilities['moz:processID'];
         const {contexts} = await browser.send('browsingContext.getTree', {});
         browser.context = contexts[0].context;
         const [width, height] = await browser.evaluate('[innerWidth, innerHeight]');
@@ -175,7 +174,8 @@ export class Firefox {
             return;
         }
         if (message.type === 'error') {
-            waiting.reject(new Error(`${waiting.method}: ${message.error}: ${message.message}`));
+            waiting.reject(this.withCrashes(
+                new Error(`${waiting.method}: ${message.error}: ${message.message}`)));
         } else {
             waiting.resolve(message.result);
         }
@@ -209,14 +209,30 @@ export class Firefox {
             userActivation : true,
         });
         if (answer.type === 'exception') {
-            throw new Error(`in the page: ${answer.exceptionDetails.text}`);
+            throw this.withCrashes(new Error(`in the page: ${answer.exceptionDetails.text}`));
         }
         return plainValue(answer.result);
     }
 
+    // A tab whose page crashed shows a page of the browser's own, or none, and refuses to go
+    // anywhere: an error then also gives what the browser said of a crash.
+    withCrashes(error) {
+        // (Every start notes a graphics error "for a crash report": not a crash.)
+        const crashes = this.log.split('\n').filter(
+            (line) => /crash/i.test(line) && !/Crash Annotation GraphicsCriticalError/.test(line));
+        if (crashes.length > 0) {
+            error.message += `\n  the browser said:\n  ${crashes.slice(-5).join('\n  ')}`;
+        }
+        return error;
+    }
+
     async navigate(url) {
-        await this.send('browsingContext.navigate',
-                        {context : this.context, url, wait : 'complete'});
+        try {
+            await this.send('browsingContext.navigate',
+                            {context : this.context, url, wait : 'complete'});
+        } catch (error) {
+            throw this.withCrashes(error);
+        }
     }
 
     // Every address the page asks for, as it asks.
@@ -277,8 +293,15 @@ export class Firefox {
     // A key pressed and let go: a character, or a name such as 'Tab' or 'ArrowRight'.
     async pressKey(key) { await this.typeKeys([ KeyCodes[key] ?? key ]); }
 
-    // Text typed into what has the focus, a key at a time.
-    async typeText(text) { await this.typeKeys([...text ]); }
+    // Text typed into what has the focus, at once, as an input method gives it: one input event,
+    // as Chromium's Input.insertText gives, not one per key (the page answers each).
+    async typeText(text) {
+        const inserted = await this.evaluate(
+            `document.execCommand('insertText', false, ${JSON.stringify(text)})`);
+        if (!inserted) {
+            throw new Error(`the text ${JSON.stringify(text)} could not be typed`);
+        }
+    }
 
     async typeKeys(keys) {
         await this.performActions([ {
@@ -316,6 +339,25 @@ export class Firefox {
         return Buffer.from(data, 'base64');
     }
 
+    // Waits for the process `pid` to end, polling, and ends it after 10 s.
+    async processEnded(pid) {
+        const alive = () => {
+            try {
+                process.kill(pid, 0);
+                return true;
+            } catch (error) {
+                return false;
+            }
+        };
+        const until = Date.now() + 10000;
+        while (alive() && Date.now() < until) {
+            await new Promise((resolve) => setTimeout(resolve, 100));
+        }
+        if (alive()) {
+            process.kill(pid, 'SIGKILL');
+        }
+    }
+
     async close() {
         try {
             await Promise.race([
@@ -328,9 +370,13 @@ export class Firefox {
         const timer = setTimeout(() => this.child.kill('SIGKILL'), 10000);
         await this.exited;
         clearTimeout(timer);
+        if (this.pid) {
+            await this.processEnded(this.pid);
+        }
         rmSync(this.profile, {recursive : true, force : true});
     }
 }
 
 // What needs nothing but evaluate is the same in both browsers.
 Firefox.prototype.waitFor = Browser.prototype.waitFor;
+Firefox.prototype.measureUntil = Browser.prototype.measureUntil;

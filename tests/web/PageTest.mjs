@@ -121,10 +121,10 @@ export async function canvasPixels(browser, id = 'fountain') {
                        'base64');
 }
 
-// Runs each check in turn in one browser, 1280 by 1000 pixels, and exits 0 when none fails. Every
-// address the page asks for goes into `requested`. A check's `skip` names the browsers it cannot
-// run in, each with the reason.
-export async function runPageChecks({testName, browser : which, checks, requested = []}) {
+// Runs each check in turn in one browser, 1280 by 1000 pixels, and exits 0 when none fails; the
+// browser's log at a failure goes into `out`. Every address the page asks for goes into
+// `requested`. A check's `skip` names the browsers it cannot run in, each with the reason.
+export async function runPageChecks({testName, browser : which, checks, requested = [], out}) {
     const browser = await launchBrowser(which);
     let failures = 0;
     let skipped = 0;
@@ -146,6 +146,10 @@ export async function runPageChecks({testName, browser : which, checks, requeste
                 }
                 ++failures;
                 console.log(`FAILED: ${name}\n  ${error.stack ?? error}`);
+                if (out) {
+                    // What the browser printed up to the failure, for the one who reads it.
+                    writeFileSync(join(out, `browser-log-${failures}.txt`), browser.log);
+                }
             }
         }
     } finally {

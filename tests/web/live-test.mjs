@@ -187,6 +187,7 @@ const BareLayout = `(() => {
     return r.width > 0 && r.height > 0 && getComputedStyle(e).visibility !== 'hidden';
   }).map((e) => e.id || e.tagName);
   return {
+    width: innerWidth, height: innerHeight, ratio,
     scaleX: box.width * ratio / 400, scaleY: box.height * ratio / 300,
     left: box.left, right: innerWidth - box.right, top: box.top, bottom: innerHeight - box.bottom,
     others, text: document.body.innerText.trim(),
@@ -196,7 +197,11 @@ const BareLayout = `(() => {
   };
 })()`;
 
+// The window's size is measured with the layout: full screen and emulated sizes reach the page
+// a frame or more after the call that asks for them.
 function assertFitted(layout, width, height, ratio) {
+    assert.deepEqual([ layout.width, layout.height, layout.ratio ], [ width, height, ratio ],
+                     'the window has not its size yet');
     const scale = Math.max(1, Math.floor(Math.min((width * ratio) / 400, (height * ratio) / 300)));
     assert.equal(layout.scaleX, scale, `scale in ${width} by ${height} at ${ratio}`);
     assert.equal(layout.scaleY, scale);
@@ -209,12 +214,13 @@ check('the bare view shows the canvas alone, at a whole scale, in two window siz
     for (const [width, height, ratio] of [[ 1000, 700, 1 ], [ 1700, 500, 2 ]]) {
         await browser.setViewport({width, height, deviceScaleFactor : ratio});
         await openLive(browser, '?view=bare&seed=7');
-        const layout = await browser.evaluate(BareLayout);
-        assertFitted(layout, width, height, ratio);
-        assert.deepEqual(layout.others, []);
-        assert.equal(layout.text, '');
-        assert.equal(layout.scrolls, false);
-        assert.equal(layout.background, 'rgb(0, 0, 0)');
+        await browser.measureUntil(BareLayout, (layout) => {
+            assertFitted(layout, width, height, ratio);
+            assert.deepEqual(layout.others, []);
+            assert.equal(layout.text, '');
+            assert.equal(layout.scrolls, false);
+            assert.equal(layout.background, 'rgb(0, 0, 0)');
+        }, `the bare view in ${width} by ${height}`);
     }
     await browser.setViewport(null);
 });
@@ -229,17 +235,19 @@ check('full screen: the button and the F key, a whole scale on black, Escape lea
         return [r.x + r.width / 2, r.y + r.height / 2]; })()`);
     await browser.click(x, y);
     await browser.waitFor("document.fullscreenElement?.id === 'canvas-frame'", 'full screen');
-    const size = await browser.evaluate('[innerWidth, innerHeight, devicePixelRatio]');
-    assertFitted(await browser.evaluate(BareLayout), ...size);
+    // The element is full screen at once; the window's new size, the page's answer to it and the
+    // layout come frames later.
+    await browser.measureUntil(BareLayout, (layout) => {
+        assertFitted(layout, layout.width, layout.height, layout.ratio);
+    }, 'the full-screen layout');
     for (const [key, wanted] of [[ 'Escape', 'null' ], [ 'f', "'canvas-frame'" ],
                                  [ 'Escape', 'null' ]]) {
         await browser.pressKey(key);
         await browser.waitFor(`(document.fullscreenElement?.id ?? null) === ${wanted}`, key);
     }
     // Back in the page, the canvas is at its zoom again.
-    assert.equal(await browser.evaluate(
-                     "document.getElementById('fountain').getBoundingClientRect().width"),
-                 400);
+    await browser.measureUntil("document.getElementById('fountain').getBoundingClientRect().width",
+                               (width) => assert.equal(width, 400), 'the page\'s layout again');
 }, {firefox : 'headless Firefox refuses full screen: its window never has the focus'});
 
 const lookNames = readdirSync(looksDir).filter((name) => name.endsWith('.txt')).sort();
@@ -300,4 +308,4 @@ check('an unknown look is refused with the banner', async (browser) => {
                  /there is no look named "nosuchlook"; the looks are embers, /);
 });
 
-await runPageChecks({testName : 'live-test', browser : testedBrowser, checks});
+await runPageChecks({testName : 'live-test', browser : testedBrowser, checks, out});

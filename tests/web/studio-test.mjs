@@ -252,6 +252,9 @@ check('every control is reached from the keyboard, and nothing scrolls sideways 
           await browser.setViewport({width : 640, height : 800, deviceScaleFactor : 2});
           await browser.navigate(pageUrl);
           await browser.waitFor("document.body.dataset.state === 'live'", 'the live page');
+          // The emulated window reaches the page later; measured before, nothing would scroll.
+          await browser.waitFor('innerWidth === 640 && devicePixelRatio === 2',
+                                'the window at 640 by 800 and 200%');
           const reached = new Set();
           for (let k = 0; k < 100; ++k) {
               await browser.pressKey('Tab');
@@ -285,4 +288,4 @@ check('the page asked for nothing from the network', async () => {
     assert.ok(requested.some((url) => /^(file|data):/.test(url)), 'no address was heard of');
 });
 
-await runPageChecks({testName : 'studio-test', browser : testedBrowser, checks, requested});
+await runPageChecks({testName : 'studio-test', browser : testedBrowser, checks, requested, out});
