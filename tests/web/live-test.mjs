@@ -85,9 +85,9 @@ check('listening to the fake input: it is named, the music waits, Stop listening
           const browser = await launchBrowser(testedBrowser, {fakeInputFile : loud});
           try {
               await openLive(browser);
-              const frames = Number(await browser.evaluate('document.body.dataset.frames'));
               await browser.evaluate("document.getElementById('listen').click()");
               await browser.waitFor("document.body.dataset.input === 'listening'", 'listening');
+              const frames = Number(await browser.evaluate('document.body.dataset.frames'));
               const devices = await browser.evaluate(
                   "[...document.getElementById('input-device').options].map((o) => o.textContent)");
               assert.ok(devices.length > 0 && devices.every((name) => name.length > 0),
