@@ -90,20 +90,31 @@ export class Firefox {
                       stdio : [ 'ignore', 'pipe', 'pipe' ]
                   });
         const browser = new Firefox(child, profile);
-        const port = await browser.listeningPort();
-        browser.socket = await WebSocketClient.open('127.0.0.1', port, '/session');
-        browser.socket.onMessage = (text) => browser.receive(JSON.parse(text));
-        browser.socket.onClose = () => browser.rejectAll('the WebDriver BiDi connection closed');
-        const {capabilities} = await browser.send('session.new', {capabilities : {}});
-        // A new profile makes Firefox start itself again: the browser is that process, not the
-        // one spawned.
-        browser.pid = capabilities['moz:processID'];
-        const {contexts} = await browser.send('browsingContext.getTree', {});
-        browser.context = contexts[0].context;
-        const [width, height] = await browser.evaluate('[innerWidth, innerHeight]');
-        browser.windowSize = {width, height};
-        await browser.send('session.subscribe', {events : [ 'network.beforeRequestSent' ]});
+        try {
+            await browser.connect();
+        } catch (error) {
+            child.kill('SIGKILL');
+            rmSync(profile, {recursive : true, force : true});
+            throw error;
+        }
         return browser;
+    }
+
+    // The session on the browser's WebSocket, its one tab, and the events the tests hear.
+    async connect() {
+        const port = await this.listeningPort();
+        this.socket = await WebSocketClient.open('127.0.0.1', port, '/session');
+        this.socket.onMessage = (text) => this.receive(JSON.parse(text));
+        this.socket.onClose = () => this.rejectAll('the WebDriver BiDi connection closed');
+        const {capabilities} = await this.send('session.new', {capabilities : {}});
+        // The browser's process as Firefox names it: close() sees it end too, should Firefox
+        // have started itself again in another.
+        this.pid = capabilities['moz:processID'];
+        const {contexts} = await this.send('browsingContext.getTree', {});
+        this.context = contexts[0].context;
+        const [width, height] = await this.evaluate('[innerWidth, innerHeight]');
+        this.windowSize = {width, height};
+        await this.send('session.subscribe', {events : [ 'network.beforeRequestSent' ]});
     }
 
     constructor(child, profile) {
