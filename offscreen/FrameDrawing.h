@@ -43,5 +43,12 @@ class FrameDrawing {
     virtual void Flush() = 0;
 };
 
-// The threads `--threads` gives by default, for the cores beside the walking thread.
+// The drawing threads that measured fastest with `processors` processors to run on (see
+// FrameDrawing.cpp); 1 means drawing on the walking thread.
+int32_t DrawingThreadsForProcessors(int32_t processors);
+// The threads `--threads` gives by default: DrawingThreadsForProcessors of the processors this
+// process may run on (AvailableProcessors). 1 where threads are not built.
 int32_t DefaultDrawingThreads();
+// The threads a run starts for `requested` (0 for the default): never more than the default, as
+// threads past the fastest count only make the walking thread wake them.
+int32_t DrawingThreadsFor(int32_t requested);

@@ -69,7 +69,7 @@ TEST(ThreadedRender, EveryThreadCountGivesTheSameBytes) {
     };
     for (const auto& c : cases) {
         const ThreadedRun one = RunFrames(1, c.Format, c.Values, c.Frames);
-        for (const int32_t threads : {2, 3, 8}) {
+        for (const int32_t threads : {2, 3, 8, 15}) {
             const ThreadedRun threaded = RunFrames(threads, c.Format, c.Values, c.Frames);
             EXPECT_EQ(threaded.Trace, one.Trace) << c.Name << ", " << threads << " threads";
             EXPECT_EQ(threaded.Looked, one.Looked) << c.Name << ", " << threads << " threads";

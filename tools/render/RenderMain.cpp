@@ -104,7 +104,7 @@ bool RenderFrames(const RenderOptions& options, const Settings& settings, const 
                   int64_t frames, const std::vector<std::unique_ptr<FrameSink>>& sinks,
                   std::string& error) {
     Renderer renderer(audio, settings, options.Seed, options.Fps, options.Format,
-                      options.Threads != 0 ? options.Threads : DefaultDrawingThreads());
+                      DrawingThreadsFor(options.Threads));
     std::vector<uint8_t> rgb;
     bool failed = false;
     // Where threads draw, a picture comes once it is drawn, while later frames are worked out.
