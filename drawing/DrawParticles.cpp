@@ -23,17 +23,24 @@ struct BatchDraw {
     StackKernel Stack; // may be null: then the blocks go one by one through Kernel
     int32_t RowBegin;
     int32_t RowEnd;
+    int64_t RowPixels; // the pixels a row has room for, padding included
 };
+
+int64_t RowPixels(const SurfaceView& dest) {
+    const int32_t bytes = dest.BitCount / 8;
+    return bytes > 0 ? dest.Pitch / bytes : 0;
+}
 
 // A direct-colour destination adds in full from Alpha 255 up (ChooseBlend, AddScale).
 uint32_t DirectScale(int32_t alpha) {
     return alpha >= 255 ? 256u : static_cast<uint32_t>(alpha);
 }
 
-// `blocks` are whole blocks, `offset` where the drawn part starts in each.
+// `blocks` are whole blocks, `offset` where the drawn part starts in each; `padded` as the
+// StackKernel has it.
 void AddBlocks(const BatchDraw& batch, uint8_t* at, const uint32_t* const* blocks, intptr_t offset,
                const uint32_t* scales, int32_t count, intptr_t stride, int32_t width,
-               int32_t height) {
+               int32_t height, bool padded) {
     if (count == 0) {
         return;
     }
@@ -42,7 +49,7 @@ void AddBlocks(const BatchDraw& batch, uint8_t* at, const uint32_t* const* block
         sources[k] = blocks[k] + offset;
     }
     if (batch.Stack != nullptr) {
-        batch.Stack(at, batch.Dest.Pitch, sources, scales, count, stride, width, height);
+        batch.Stack(at, batch.Dest.Pitch, sources, scales, count, stride, width, height, padded);
         return;
     }
     for (int32_t k = 0; k < count; ++k) {
@@ -70,7 +77,12 @@ void DrawRecords(const BatchDraw& batch, std::span<const ParticlePasses> particl
         const int64_t width = int64_t{rect.Right} - rect.Left;
         const int64_t height = int64_t{rect.Bottom} - rect.Top;
         const bool small = width <= ScaledPatterns::MaxSide && height <= ScaledPatterns::MaxSide;
-        const intptr_t offset = small ? (top - rect.Top) * width + (left - rect.Left) : 0;
+        const intptr_t stride = small ? ScaledPatterns::Stride(static_cast<int32_t>(width)) : 0;
+        const intptr_t offset = small ? (top - rect.Top) * stride + (left - rect.Left) : 0;
+        // A square wholly inside the surface's columns, with room in its rows for the padding of
+        // its blocks, is added in whole vectors.
+        const bool padded = small && rect.Left >= 0 && rect.Right <= batch.Dest.Width &&
+                            rect.Left + stride <= batch.RowPixels;
         uint8_t* const at = PixelAddress(batch.Dest, left, top);
         const uint32_t* sources[MaxStack];
         uint32_t scales[MaxStack];
@@ -93,8 +105,8 @@ void DrawRecords(const BatchDraw& batch, std::span<const ParticlePasses> particl
                     scales[count] = DirectScale(particle.Alpha[k]);
                     count += static_cast<int32_t>((wanted >> k) & 1);
                 }
-                AddBlocks(batch, at, sources, offset, scales, count, width, right - left,
-                          bottom - top);
+                AddBlocks(batch, at, sources, offset, scales, count, stride, right - left,
+                          bottom - top, padded);
                 continue;
             }
         }
@@ -112,8 +124,8 @@ void DrawRecords(const BatchDraw& batch, std::span<const ParticlePasses> particl
                                           : nullptr;
             if (block == nullptr) {
                 // The passes before it first, so that every pixel gets them in order.
-                AddBlocks(batch, at, sources, offset, scales, count, width, right - left,
-                          bottom - top);
+                AddBlocks(batch, at, sources, offset, scales, count, stride, right - left,
+                          bottom - top, padded);
                 count = 0;
                 BlendRectRows(batch.Dest, batch.Source, rect, batch.Patterns[pattern],
                               ChooseBlend(batch.Dest, alpha), alpha, batch.Transparent,
@@ -124,7 +136,8 @@ void DrawRecords(const BatchDraw& batch, std::span<const ParticlePasses> particl
             scales[count] = DirectScale(alpha);
             ++count;
         }
-        AddBlocks(batch, at, sources, offset, scales, count, width, right - left, bottom - top);
+        AddBlocks(batch, at, sources, offset, scales, count, stride, right - left, bottom - top,
+                  padded);
     }
 }
 
@@ -157,7 +170,8 @@ void DrawParticlePasses(const SurfaceView& dest, const SurfaceView& source,
                           AddKernelFor(dest.Layout),
                           StackKernelFor(dest.Layout),
                           0,
-                          dest.Height};
+                          dest.Height,
+                          RowPixels(dest)};
     DrawRecords(
         batch, particles,
         [&](int32_t pattern, int32_t width, int32_t height) {
@@ -186,7 +200,8 @@ void DrawParticleRows(const SurfaceView& dest, const ParticleRowSource& source,
                           AddKernelFor(dest.Layout),
                           StackKernelFor(dest.Layout),
                           std::max(rowBegin, 0),
-                          std::min(rowEnd, dest.Height)};
+                          std::min(rowEnd, dest.Height),
+                          RowPixels(dest)};
     DrawRecords(
         batch, particles,
         [scaled](int32_t pattern, int32_t width, int32_t height) {
