@@ -27,6 +27,12 @@ using StackKernel = void (*)(uint8_t* dest, intptr_t destPitch, const uint32_t* 
                              int32_t width, int32_t height, bool padded);
 inline constexpr int32_t MaxStack = 3;
 
+// A StackKernel for one count of blocks (RowsKernels[count - 1]), for callers that know the count
+// and save the dispatch on it.
+using RowsKernel = void (*)(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
+                            const uint32_t* alphas, intptr_t sourceStride, int32_t width,
+                            int32_t height, bool padded);
+
 // A row of `width` pixels rounded up to whole vectors of the widest kernel (eight 32-bit pixels,
 // one AVX2 register; two 128-bit vectors of SSE2 and NEON).
 inline constexpr int32_t VectorPixels = 8;
@@ -42,6 +48,7 @@ inline constexpr int32_t PaddedWidth(int32_t width) {
 struct KernelTable {
     RectKernel Add[5];
     StackKernel Stack[5];
+    RowsKernel Rows[5][MaxStack]; // null where Stack is
 };
 
 extern const KernelTable PlainKernels; // BlendKernelsScalar.cpp
@@ -78,14 +85,19 @@ template <class Rows> struct StackedRows {
     }
     static constexpr KernelTable Table() {
         return KernelTable{{nullptr, Add, AddRgb888Scalar, AddRgb565Scalar, AddRgb555Scalar},
-                           {nullptr, Stack, nullptr, nullptr, nullptr}};
+                           {nullptr, Stack, nullptr, nullptr, nullptr},
+                           {{},
+                            {Rows::template Add<1>, Rows::template Add<2>, Rows::template Add<3>},
+                            {},
+                            {},
+                            {}}};
     }
 };
 
 // The plain kernels, for a level the build has no code for.
 inline constexpr KernelTable PlainKernelTable() {
     return KernelTable{
-        {nullptr, AddXrgb8888Scalar, AddRgb888Scalar, AddRgb565Scalar, AddRgb555Scalar}, {}};
+        {nullptr, AddXrgb8888Scalar, AddRgb888Scalar, AddRgb565Scalar, AddRgb555Scalar}, {}, {}};
 }
 
 } // namespace blend_kernels

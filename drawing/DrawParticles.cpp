@@ -20,7 +20,8 @@ struct BatchDraw {
     bool Transparent;
     uint32_t ColorKey;
     RectKernel Kernel;
-    StackKernel Stack; // may be null: then the blocks go one by one through Kernel
+    StackKernel Stack;         // may be null: then the blocks go one by one through Kernel
+    const RowsKernel* ByCount; // Stack's kernels by count, null with it
     int32_t RowBegin;
     int32_t RowEnd;
     int64_t RowPixels; // the pixels a row has room for, padding included
@@ -64,8 +65,51 @@ template <class FindBlock, class FindSquare>
 void DrawRecords(const BatchDraw& batch, std::span<const ParticlePasses> particles,
                  FindBlock&& findBlock, FindSquare&& findSquare) {
     const int64_t patternCount = static_cast<int64_t>(batch.Patterns.size());
+    const auto styles = static_cast<uint32_t>(patternCount / 3); // those with all three patterns
     for (const ParticlePasses& particle : particles) {
         const TRect& rect = particle.DestRect;
+        // Nearly every particle: a square of a block's size wholly inside the surface's columns,
+        // of a style on the sheet, its blocks made (many lie across the bottom edge, where the
+        // fountain's particles come to rest). Straight to the kernel for its count of passes, in
+        // whole vectors where its rows have room for them.
+        if (batch.ByCount != nullptr && rect.Left >= 0 && rect.Right <= batch.Dest.Width) {
+            const int32_t side = rect.Right - rect.Left;
+            const auto style = static_cast<uint32_t>(particle.Style);
+            if (side > 0 && side <= ScaledPatterns::MaxSide &&
+                int64_t{rect.Bottom} - rect.Top == side && style < styles) {
+                const int32_t top = std::max(rect.Top, batch.RowBegin);
+                const int32_t bottom = std::min(rect.Bottom, batch.RowEnd);
+                if (bottom <= top) {
+                    continue;
+                }
+                const intptr_t stride = ScaledPatterns::Stride(side);
+                const intptr_t offset = (top - rect.Top) * stride;
+                const uint32_t* sources[MaxStack];
+                uint32_t scales[MaxStack];
+                uint32_t wanted = 0;
+                uint32_t missing = 0;
+                int32_t count = 0;
+                for (int32_t k = 0; k < MaxStack; ++k) {
+                    const uint32_t bit =
+                        ((particle.Kept >> k) & 1) & uint32_t{particle.Alpha[k] > 0};
+                    const uint32_t* block = findSquare(static_cast<int32_t>(style) * 3 + k, side);
+                    wanted |= bit << k;
+                    missing |= uint32_t{block == nullptr} << k;
+                    sources[count] = block + offset;
+                    scales[count] = DirectScale(particle.Alpha[k]);
+                    count += static_cast<int32_t>(bit);
+                }
+                if ((wanted & missing) == 0) [[likely]] {
+                    if (count != 0) {
+                        batch.ByCount[count - 1](PixelAddress(batch.Dest, rect.Left, top),
+                                                 batch.Dest.Pitch, sources, scales, stride, side,
+                                                 bottom - top,
+                                                 rect.Left + stride <= batch.RowPixels);
+                    }
+                    continue;
+                }
+            }
+        }
         const int32_t left = std::max(rect.Left, 0);
         const int32_t right = std::min(rect.Right, batch.Dest.Width);
         const int32_t top = std::max(rect.Top, batch.RowBegin);
@@ -101,12 +145,17 @@ void DrawRecords(const BatchDraw& batch, std::span<const ParticlePasses> particl
             }
             if ((wanted & missing) == 0) [[likely]] {
                 for (int32_t k = 0; k < MaxStack; ++k) {
-                    sources[count] = blocks[k];
+                    sources[count] = blocks[k] + offset;
                     scales[count] = DirectScale(particle.Alpha[k]);
                     count += static_cast<int32_t>((wanted >> k) & 1);
                 }
-                AddBlocks(batch, at, sources, offset, scales, count, stride, right - left,
-                          bottom - top, padded);
+                if (batch.ByCount != nullptr && count != 0) [[likely]] {
+                    batch.ByCount[count - 1](at, batch.Dest.Pitch, sources, scales, stride,
+                                             right - left, bottom - top, padded);
+                } else {
+                    AddBlocks(batch, at, sources, 0, scales, count, stride, right - left,
+                              bottom - top, padded);
+                }
                 continue;
             }
         }
@@ -169,6 +218,7 @@ void DrawParticlePasses(const SurfaceView& dest, const SurfaceView& source,
                           colorKey,
                           AddKernelFor(dest.Layout),
                           StackKernelFor(dest.Layout),
+                          RowsKernelsFor(dest.Layout),
                           0,
                           dest.Height,
                           RowPixels(dest)};
@@ -199,6 +249,7 @@ void DrawParticleRows(const SurfaceView& dest, const ParticleRowSource& source,
                           source.ColorKey,
                           AddKernelFor(dest.Layout),
                           StackKernelFor(dest.Layout),
+                          RowsKernelsFor(dest.Layout),
                           std::max(rowBegin, 0),
                           std::min(rowEnd, dest.Height),
                           RowPixels(dest)};
