@@ -319,6 +319,48 @@ int32_t DefaultDrawingThreads() {
 
 #endif
 
+// The caller's first frame waits for the frames still on the threads, so its timing starts a
+// frame late.
+bool ThreadsOrCaller::Next(Clock::time_point now) {
+    ++frames_;
+    switch (phase_) {
+    case Phase::Settle:
+        if (frames_ >= SettleFrames) {
+            phase_ = Phase::TimeThreads;
+            frames_ = 0;
+            start_ = now;
+        }
+        return true;
+    case Phase::TimeThreads:
+        if (frames_ >= TimedFrames) {
+            threadsTime_ = now - start_;
+            phase_ = Phase::TimeCaller;
+            frames_ = 0;
+            return false;
+        }
+        return true;
+    case Phase::TimeCaller:
+        if (frames_ == 1) {
+            start_ = now;
+        } else if (frames_ > TimedFrames) {
+            // Clearly faster: a tenth, so that a noisy comparison keeps the threads.
+            threads_ = (now - start_) * 10 >= threadsTime_ * 9;
+            phase_ = Phase::Keep;
+            frames_ = 0;
+            return threads_;
+        }
+        return false;
+    case Phase::Keep:
+        if (frames_ >= KeptFrames) {
+            phase_ = Phase::Settle;
+            frames_ = 0;
+            return true;
+        }
+        return threads_;
+    }
+    return true;
+}
+
 int32_t DrawingThreadsFor(int32_t requested) {
     const int32_t fastest = DefaultDrawingThreads();
     return requested <= 0 || requested > fastest ? fastest : requested;

@@ -6,6 +6,7 @@
 #include "drawing/ParticlePasses.h"
 #include "drawing/SoftwareSurface.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -45,6 +46,30 @@ class FrameDrawing {
     virtual const SoftwareSurface* EndFrame(Show show, int64_t tag = 0) = 0;
     // Returns when every frame ended so far is drawn and delivered.
     virtual void Flush() = 0;
+};
+
+// Whether the next frame goes to the threads or is drawn on the calling thread. Threads, but now
+// and then as many frames are timed on the calling thread alone as on the threads just before,
+// and where it was clearly faster (on a machine busy with other work the hand-offs wait for the
+// scheduler, and threads can cost more than they give) it draws the frames until the next
+// comparison. The pictures are the same either way; only the time differs.
+class ThreadsOrCaller {
+  public:
+    using Clock = std::chrono::steady_clock;
+    // Frames on the threads before they are timed, timed on each side, and kept with the faster
+    // side between comparisons.
+    static constexpr int32_t SettleFrames = 32, TimedFrames = 32, KeptFrames = 2048;
+
+    // Called once per frame, at its end; whether the next frame goes to the threads.
+    bool Next(Clock::time_point now);
+
+  private:
+    enum class Phase : uint8_t { Settle, TimeThreads, TimeCaller, Keep };
+    Phase phase_ = Phase::Settle;
+    int32_t frames_ = 0; // in this phase
+    bool threads_ = true;
+    Clock::time_point start_{};
+    Clock::duration threadsTime_{};
 };
 
 // The drawing threads that measured fastest with `processors` processors to run on (see
