@@ -351,7 +351,7 @@ bool ThreadsOrCaller::Next(Clock::time_point now) {
         }
         return false;
     case Phase::Keep:
-        if (frames_ >= KeptFrames) {
+        if (frames_ >= (threads_ ? KeptThreadsFrames : KeptCallerFrames)) {
             phase_ = Phase::Settle;
             frames_ = 0;
             return true;

@@ -57,8 +57,10 @@ class ThreadsOrCaller {
   public:
     using Clock = std::chrono::steady_clock;
     // Frames on the threads before they are timed, timed on each side, and kept with the faster
-    // side between comparisons.
-    static constexpr int32_t SettleFrames = 32, TimedFrames = 32, KeptFrames = 2048;
+    // side between comparisons: not so long with the calling thread, as the load that made it
+    // faster may pass (and a small pool, which it draws faster too, grows).
+    static constexpr int32_t SettleFrames = 32, TimedFrames = 32;
+    static constexpr int32_t KeptThreadsFrames = 2048, KeptCallerFrames = 256;
 
     // Called once per frame, at its end; whether the next frame goes to the threads.
     bool Next(Clock::time_point now);

@@ -266,8 +266,13 @@ Drawing
                      36r + 6g + b, so 0 is black), entries 216 to 255 forty greys
                      round(255 k / 41), k = 1 to 40.
   --threads N        draws N frames at once on N threads, 1 to 64, while the next frames are
-                     worked out (default: one per core, at most 4); the same bytes for every
-                     N. pal8 and the Windows build draw on one thread.
+                     worked out; the same bytes for every N. Default: the count that measured
+                     fastest for the processors the process may run on (its affinity mask and
+                     CPU quota): one per processor up to 4, then one fewer, at most 7. A larger
+                     N starts only the default. Where the thread that works the frames out
+                     draws faster alone (a machine busy with other work), it draws them, until
+                     it is timed against the threads again. pal8 and the Windows build draw on
+                     one thread.
 
 Output (at least one of )" +
            RunOutputNames(", ") +

@@ -117,7 +117,6 @@ TEST(ThreadsOrCaller, TheCallingThreadKeepsTheFramesOnlyWhereClearlyFaster) {
     using Us = std::chrono::microseconds;
     constexpr int32_t Settle = ThreadsOrCaller::SettleFrames;
     constexpr int32_t Timed = ThreadsOrCaller::TimedFrames;
-    constexpr int32_t Kept = ThreadsOrCaller::KeptFrames;
     // Each frame's answer, for frames that take `threads` on the threads and `caller` else.
     const auto run = [](Us threads, Us caller, int32_t frames) {
         ThreadsOrCaller choice;
@@ -131,7 +130,6 @@ TEST(ThreadsOrCaller, TheCallingThreadKeepsTheFramesOnlyWhereClearlyFaster) {
         }
         return answers;
     };
-    const int32_t cycle = Settle + 2 * Timed + Kept;
     const std::string probe = std::string(Settle + Timed - 1, 'T') + std::string(Timed + 1, 'C');
     const struct {
         Us Threads, Caller;
@@ -142,8 +140,11 @@ TEST(ThreadsOrCaller, TheCallingThreadKeepsTheFramesOnlyWhereClearlyFaster) {
         {Us(100), Us(80), 'C'}, // a busy machine: the caller clearly faster
     };
     for (const auto& c : cases) {
+        const int32_t kept =
+            c.Kept == 'T' ? ThreadsOrCaller::KeptThreadsFrames : ThreadsOrCaller::KeptCallerFrames;
+        const int32_t cycle = Settle + 2 * Timed + kept;
         const std::string answers = run(c.Threads, c.Caller, 2 * cycle);
-        const std::string expected = probe + std::string(Kept, c.Kept) + 'T';
+        const std::string expected = probe + std::string(kept, c.Kept) + 'T';
         EXPECT_EQ(answers.substr(0, expected.size()), expected) << c.Threads.count();
         // And so again in the next cycle, from the frame after the last one kept.
         EXPECT_EQ(answers.substr(cycle, probe.size() + 1), 'T' + probe) << c.Threads.count();
