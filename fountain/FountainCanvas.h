@@ -6,7 +6,6 @@
 #include "drawing/ParticlePasses.h"
 #include "drawing/TRect.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -24,15 +23,6 @@ class FountainCanvas {
         DrawParticlesAsPasses(particles,
                               [this](std::span<const AdditivePass> passes) { DrawPasses(passes); });
     }
-    // Where the walk may write up to `room` records in place, or null (the default) for the walk
-    // to hand them over through DrawParticles. A canvas that keeps a frame's records uses its own
-    // list, so that they are not copied: TakeRecords(count) then takes the first `count` written
-    // there (at most `room`) as DrawParticles would, and the rest of the room stays unused.
-    virtual ParticlePasses* RecordRoom(size_t room) {
-        static_cast<void>(room);
-        return nullptr;
-    }
-    virtual void TakeRecords(size_t count) { static_cast<void>(count); }
     // Shows the drawing surface in the window.
     virtual void Present() = 0;
     // Fills the drawing surface with the device value 0.

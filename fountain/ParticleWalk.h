@@ -140,9 +140,8 @@ struct Sse2Steps {
 
 #endif
 
-// What every slot of one walk needs. The particles' records are written in the canvas's room
-// (RecordRoom) where it has one, else they wait in `Records` (on the walk's stack) until the batch
-// is full; then they go to the canvas in their order.
+// What every slot of one walk needs. The particles' records wait in `Records` (on the walk's
+// stack) until the batch is full, then go to the canvas in their order.
 struct WalkContext {
     FountainState& State;
     const Settings& Values;
@@ -152,39 +151,15 @@ struct WalkContext {
     FrameMotion Motion;
 };
 
-// The records waiting (from `Records` on, ParticleBatchSize of room), and the live particles
-// counted so far (after their move).
+// The records waiting, and the live particles counted so far (after their move).
 struct WalkBatch {
     size_t Count = 0;
     int32_t Live = 0;
-    ParticlePasses* Records = nullptr;
-    bool InPlace = false; // `Records` is the canvas's room
 };
 
-inline void TakeRoom(const WalkContext& walk, WalkBatch& batch) {
-    batch.Records = walk.Canvas.RecordRoom(ParticleBatchSize);
-    batch.InPlace = batch.Records != nullptr;
-    if (!batch.InPlace) {
-        batch.Records = walk.Records;
-    }
-}
-
-inline WalkBatch StartBatch(const WalkContext& walk) {
-    WalkBatch batch;
-    TakeRoom(walk, batch);
-    return batch;
-}
-
-// With `more`, room for the next batch follows.
-inline void HandOverRecords(const WalkContext& walk, WalkBatch& batch, bool more = true) {
-    if (batch.InPlace) {
-        walk.Canvas.TakeRecords(batch.Count);
-        batch.Count = 0;
-        if (more) {
-            TakeRoom(walk, batch);
-        }
-    } else if (batch.Count != 0) {
-        walk.Canvas.DrawParticles(std::span<const ParticlePasses>(batch.Records, batch.Count));
+inline void HandOverRecords(const WalkContext& walk, WalkBatch& batch) {
+    if (batch.Count != 0) {
+        walk.Canvas.DrawParticles(std::span<const ParticlePasses>(walk.Records, batch.Count));
         batch.Count = 0;
     }
 }
@@ -203,7 +178,7 @@ inline void WalkSlot(const WalkContext& walk, const Steps& steps, TParticle& par
                      WalkBatch& batch) {
     if (particle.Alive != 0) {
         MakeRoomForRecords(walk, batch, 1);
-        batch.Count += steps.Write(particle, batch.Records[batch.Count]);
+        batch.Count += steps.Write(particle, walk.Records[batch.Count]);
         steps.Move(particle);
         batch.Live += particle.Alive != 0;
     } else if (walk.State.SpawnBudget > 0) {
@@ -214,11 +189,11 @@ inline void WalkSlot(const WalkContext& walk, const Steps& steps, TParticle& par
 
 // Every slot one at a time with a level's steps; returns the live particles after the walk.
 template <class Steps> int32_t WalkEachSlot(const WalkContext& walk, const Steps& steps) {
-    WalkBatch batch = StartBatch(walk);
+    WalkBatch batch;
     for (TParticle& particle : walk.State.Particles) {
         WalkSlot(walk, steps, particle, batch);
     }
-    HandOverRecords(walk, batch, false);
+    HandOverRecords(walk, batch);
     return batch.Live;
 }
 

@@ -215,7 +215,7 @@ struct GroupConstants {
                                  k.SurfaceHeight, k.SmallestLiveSize, k.IntegerBias,
                                  k.IntegerLimit);
     const Sse2Steps steps = Sse2Steps::For(motion);
-    WalkBatch batch = StartBatch(walk);
+    WalkBatch batch;
     TParticle* const particles = walk.State.Particles;
     for (size_t first = 0; first < static_cast<size_t>(ParticleCount); first += GroupSize) {
         TParticle* const group = particles + first;
@@ -225,7 +225,7 @@ struct GroupConstants {
         const int32_t alive3 = group[3].Alive;
         if ((alive0 != 0) & (alive1 != 0) & (alive2 != 0) & (alive3 != 0)) {
             MakeRoomForRecords(walk, batch, GroupSize);
-            if (WalkGroup(group, batch.Records + batch.Count, batch, k)) [[likely]] {
+            if (WalkGroup(group, walk.Records + batch.Count, batch, k)) [[likely]] {
                 continue;
             }
         } else if ((alive0 | alive1 | alive2 | alive3) == 0 && walk.State.SpawnBudget <= 0) {
@@ -235,7 +235,7 @@ struct GroupConstants {
             WalkSlot(walk, steps, group[slot], batch);
         }
     }
-    HandOverRecords(walk, batch, false);
+    HandOverRecords(walk, batch);
     return batch.Live;
 }
 

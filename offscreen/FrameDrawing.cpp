@@ -72,42 +72,13 @@ class Sequence {
     std::atomic<int32_t> sleepers_{0};
 };
 
-// A frame's records, kept from frame to frame: room for more is left as it is (no value is
-// written into it before the walk writes the records), and it grows only past the largest frame
-// so far.
-class RecordList {
-  public:
-    void Reserve(size_t capacity) {
-        if (capacity > capacity_) {
-            std::unique_ptr<ParticlePasses[]> grown(new ParticlePasses[capacity]);
-            std::copy(records_.get(), records_.get() + count_, grown.get());
-            records_ = std::move(grown);
-            capacity_ = capacity;
-        }
-    }
-    ParticlePasses* Room(size_t room) {
-        if (room > capacity_ - count_) {
-            Reserve(std::max(capacity_ * 2, count_ + room));
-        }
-        return records_.get() + count_;
-    }
-    void Take(size_t count) { count_ += count; }
-    void Clear() { count_ = 0; }
-    std::span<const ParticlePasses> Span() const { return {records_.get(), count_}; }
-
-  private:
-    std::unique_ptr<ParticlePasses[]> records_;
-    size_t count_ = 0;
-    size_t capacity_ = 0;
-};
-
 // One surface and the frame it holds. Frame f goes into slot f % slots, in the slot's round
 // f / slots: the frame is ready to draw once `Ended` passes the round, and drawn once `Drawn` does.
 // Each counter has one waiter at most, so a hand-off wakes only the thread it is for.
 struct Slot {
     Slot(int32_t width, int32_t height, PixelFormat format) : Surface(width, height, format) {}
     SoftwareSurface Surface;
-    RecordList Particles;
+    std::vector<ParticlePasses> Particles;
     bool DrawnByCaller = false;
     bool Owed = false; // its picture goes to `deliver` once drawn
     int64_t Tag = 0;
@@ -126,7 +97,7 @@ class ThreadedFrames final : public FrameDrawing {
         const size_t slots = static_cast<size_t>(threads) + 2;
         for (size_t k = 0; k < slots; ++k) {
             slots_.push_back(std::make_unique<Slot>(width, height, format));
-            slots_.back()->Particles.Reserve(1024);
+            slots_.back()->Particles.reserve(1024);
         }
         for (int32_t k = 0; k < threads; ++k) {
             workers_.emplace_back([this] { Work(); });
@@ -145,12 +116,8 @@ class ThreadedFrames final : public FrameDrawing {
 
     void Draw(std::span<const ParticlePasses> particles) override {
         Slot& slot = Open();
-        std::copy(particles.begin(), particles.end(), slot.Particles.Room(particles.size()));
-        slot.Particles.Take(particles.size());
+        slot.Particles.insert(slot.Particles.end(), particles.begin(), particles.end());
     }
-
-    ParticlePasses* RecordRoom(size_t room) override { return Open().Particles.Room(room); }
-    void TakeRecords(size_t count) override { Open().Particles.Take(count); }
 
     const SoftwareSurface* EndFrame(Show show, int64_t tag) override {
         Slot& slot = Open();
@@ -209,7 +176,7 @@ class ThreadedFrames final : public FrameDrawing {
                 HandOver(frames_ - slots_.size() + 1, true);
             }
             slot.Drawn.WaitFor(RoundOf(frames_), spin_);
-            slot.Particles.Clear();
+            slot.Particles.clear();
             open_ = true;
         }
         return slot;
@@ -222,10 +189,10 @@ class ThreadedFrames final : public FrameDrawing {
         for (int32_t y = slot.DrawnTop; y < slot.DrawnBottom; ++y) {
             std::memset(PixelAddress(view, 0, y), 0, rowBytes);
         }
-        DrawParticleRows(view, source_, slot.Particles.Span(), 0, view.Height);
+        DrawParticleRows(view, source_, slot.Particles, 0, view.Height);
         int32_t top = view.Height;
         int32_t bottom = 0;
-        for (const ParticlePasses& particle : slot.Particles.Span()) {
+        for (const ParticlePasses& particle : slot.Particles) {
             top = std::min(top, particle.DestRect.Top);
             bottom = std::max(bottom, particle.DestRect.Bottom);
         }

@@ -34,10 +34,6 @@ class FrameDrawing {
 
     // Adds the particles (copied) to the frame being made, after those added before.
     virtual void Draw(std::span<const ParticlePasses> particles) = 0;
-    // Room for `room` records at the end of the frame's own list, and taking the first `count`
-    // written there, as Draw would take them (see FountainCanvas::RecordRoom).
-    virtual ParticlePasses* RecordRoom(size_t room) = 0;
-    virtual void TakeRecords(size_t count) = 0;
     // Now: the caller draws the frame and gets its picture back, as it is until the next call.
     // Later: a worker draws it, and its picture goes to `deliver` with `tag`, in the order the
     // frames were ended, during a later call or Flush.

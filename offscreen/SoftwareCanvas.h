@@ -49,15 +49,6 @@ class SoftwareCanvas : public FountainCanvas {
 
     void DrawPasses(std::span<const AdditivePass> passes) override;
     void DrawParticles(std::span<const ParticlePasses> particles) override;
-    // Where threads draw, the frame's own list; else none (the walk's batches are drawn at once).
-    ParticlePasses* RecordRoom(size_t room) override {
-        return threaded_ ? frames_->RecordRoom(room) : nullptr;
-    }
-    void TakeRecords(size_t count) override {
-        if (threaded_) {
-            frames_->TakeRecords(count);
-        }
-    }
     // Hands the finished picture to the listener, before the clear.
     void Present() override;
     // Only the rows drawn since the last clear (the others are 0 already). Where threads draw,

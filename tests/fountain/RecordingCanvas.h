@@ -27,26 +27,6 @@ class RecordingCanvas final : public FountainCanvas {
             Events += 'D';
         }
     }
-    // With InPlace, the walk writes its records into room of this canvas's own, filled with
-    // records that draw something first, so that one the walk skipped would show.
-    bool InPlace = false;
-    std::vector<ParticlePasses> Room;
-    ParticlePasses* RecordRoom(size_t room) override {
-        if (!InPlace) {
-            return nullptr;
-        }
-        Room.assign(room, ParticlePasses{{1, 2, 3, 4}, 0, {9, 9, 9}, 7});
-        return Room.data();
-    }
-    void TakeRecords(size_t count) override {
-        if (count > Room.size()) {
-            Events += '!';
-            return;
-        }
-        DrawParticles(std::span<const ParticlePasses>(Room.data(), count));
-        Room.clear();
-    }
-
     void Present() override { Events += 'P'; }
     void Clear() override { Events += 'C'; }
 
