@@ -248,21 +248,23 @@ std::unique_ptr<FrameDrawing> FrameDrawing::Create(int32_t threads, int32_t widt
                                             std::move(deliver));
 }
 
-// Measured with a full pool (bench/render-speed.sh's settings, 3000 frames at 60 frames per
-// second, medians of five interleaved runs under taskset on a 15-core machine), in microseconds a
-// frame, one thread 108:
+// Measured with a full pool (bench/render-speed.sh's settings, 3000 to 6000 frames at 60 frames
+// per second, medians of five to nine interleaved runs under taskset on a shared 15-core machine),
+// in microseconds a frame:
 //   2 processors: 2 threads 76, 3 77, 4 78 (without spinning; 92 to 96 with it);
 //   4 processors: 3 threads 44 to 47, 4 41 (4 without spinning), 5 54;
-//   15 processors: 5 threads 31 to 32, 6 30 to 32, 7 31 to 34, 8 41 to 57, 11 87, 15 121.
+//   15 processors, the earlier kernels (one thread 108): 5 threads 31 to 32, 6 30 to 32, 7 31 to
+//   34, 8 41 to 57, 11 87, 15 121; with a row in one vector (one thread 91), 4 threads 31, 7 41.
 // Up to four processors one thread each, sharing with the walk (waits then sleep rather than spin,
 // see ThreadedFrames); from five one fewer than processors, so that every thread spins on a
-// processor of its own; and at most seven, where the walk of the frames is the limit and more
-// threads only wait, each costing the walking thread a wake-up.
+// processor of its own; and at most five, where the walk of the frames (some 25 microseconds a
+// frame) is the limit, four threads keep up with it, and more only wait, each costing the walking
+// thread a wake-up.
 int32_t DrawingThreadsForProcessors(int32_t processors) {
     if (processors <= 4) {
         return std::max(processors, 1);
     }
-    return std::min(processors - 1, 7);
+    return std::min(processors - 1, 5);
 }
 
 int32_t DefaultDrawingThreads() {

@@ -268,7 +268,7 @@ Drawing
   --threads N        draws N frames at once on N threads, 1 to 64, while the next frames are
                      worked out; the same bytes for every N. Default: the count that measured
                      fastest for the processors the process may run on (its affinity mask and
-                     CPU quota): one per processor up to 4, then one fewer, at most 7. A larger
+                     CPU quota): one per processor up to 4, then one fewer, at most 5. A larger
                      N starts only the default. Where the thread that works the frames out
                      draws faster alone (a machine busy with other work), it draws them, until
                      it is timed against the threads again. pal8 and the Windows build draw on
