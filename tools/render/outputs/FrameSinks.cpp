@@ -1,18 +1,18 @@
 // The run's outputs as sinks, and the one factory that knows which of them this build has.
 
-#include "tools/render/FrameSink.h"
+#include "tools/render/outputs/FrameSink.h"
 
 #include "drawing/SpriteSheet.h"
 #include "tools/common/Png.h"
-#include "tools/render/AtomicOutput.h"
-#include "tools/render/OutputChecks.h"
+#include "tools/render/command/AtomicOutput.h"
+#include "tools/render/command/OutputChecks.h"
 #include "offscreen/TraceLine.h"
 #ifdef GLOWMOTE_RENDER_GIF
-#include "tools/render/GifTiming.h"
-#include "tools/render/GifWriter.h"
+#include "tools/render/outputs/GifTiming.h"
+#include "tools/render/outputs/GifWriter.h"
 #endif
 #ifdef GLOWMOTE_RENDER_FFMPEG
-#include "tools/render/FfmpegLoader.h"
+#include "tools/render/ffmpeg/FfmpegLoader.h"
 #endif
 
 #include <cerrno>
