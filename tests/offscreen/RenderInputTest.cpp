@@ -3,7 +3,8 @@
 #include "offscreen/Explain.h"
 #include "audio/Waveform.h"
 #include "tools/render/command/RenderAudio.h"
-#include "offscreen/RenderOptions.h"
+#include "tools/render/command/RenderHelp.h"
+#include "tools/render/command/RenderOptions.h"
 #include "offscreen/TraceLine.h"
 #include "tests/support/TempFile.h"
 #include "tools/render/command/SettingsFile.h"
@@ -120,24 +121,24 @@ TEST(RenderOptions, SayWhyARunIsTooLongOrAnExplanationTakesAnOutput) {
         EXPECT_EQ(refusal({"--fps", "1", "--seconds", seconds}), tooLong) << seconds;
     }
     EXPECT_EQ(Parse({"--fps", "1", "--seconds", "4294967.2"}).Seconds, 4294967.2);
-    for (const OutputOption& output : OutputOptions) {
-        EXPECT_THAT(refusal({"--explain-settings", "s.txt", std::string(output.Name), "x.mp4"}),
+    for (const OptionRow* output : OutputRows()) {
+        EXPECT_THAT(refusal({"--explain-settings", "s.txt", std::string(output->Name), "x.mp4"}),
                     HasSubstr("--explain-settings only explains the file and writes nothing "
                               "else: give " +
-                              std::string(output.Name)));
+                              std::string(output->Name)));
     }
 }
 
 // The outputs' list and the options agree: each output's option fills the path the list names,
 // and the help and the messages list them.
 TEST(RenderOptions, EveryOutputOfTheListIsAnOption) {
-    for (const OutputOption& output : OutputOptions) {
-        const RenderOptions options = Parse({std::string(output.Name), "x.mp4"});
-        EXPECT_EQ(options.*output.Path, "x.mp4") << output.Name;
-        EXPECT_EQ(options.HasRunOutput(), output.FromRun) << output.Name;
-        EXPECT_THAT(RenderHelpText(), HasSubstr("\n  " + std::string(output.Name) + " "));
-        if (output.FromRun) {
-            EXPECT_THAT(RunOutputNames(" or "), HasSubstr(output.Name));
+    for (const OptionRow* output : OutputRows()) {
+        const RenderOptions options = Parse({std::string(output->Name), "x.mp4"});
+        EXPECT_EQ(options.*output->Text, "x.mp4") << output->Name;
+        EXPECT_EQ(options.HasRunOutput(), output->FromRun) << output->Name;
+        EXPECT_THAT(RenderHelpText(), HasSubstr("\n  " + std::string(output->Name) + " "));
+        if (output->FromRun) {
+            EXPECT_THAT(RunOutputNames(" or "), HasSubstr(output->Name));
         }
     }
     EXPECT_EQ(RunOutputNames(" or "), "--out, --gif, --video or --trace");

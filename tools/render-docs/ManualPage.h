@@ -1,8 +1,8 @@
 #pragma once
 
-// glowmote-render's manual page (section 1, man macros), made from its help text.
+// glowmote-render's manual page (section 1, man macros), made from its help (RenderHelp()).
 
-#include "tools/render-docs/HelpOptions.h"
+#include "tools/render/command/RenderHelp.h"
 #include "tools/render-docs/ReadmeExamples.h"
 
 #include <string>

@@ -3,7 +3,8 @@
 #include "offscreen/Explain.h"
 #include "audio/Audio.h"
 #include "tools/render/command/RenderAudio.h"
-#include "offscreen/RenderOptions.h"
+#include "tools/render/command/RenderHelp.h"
+#include "tools/render/command/RenderOptions.h"
 #include "offscreen/Renderer.h"
 #include "tools/render/command/DefaultSettings.h"
 #include "tools/render/outputs/FrameImage.h"
@@ -199,7 +200,7 @@ int main(int argc, char** argv) {
         return Fail(error + " (see --help)", ExitUsage);
     }
     if (options.Help) {
-        std::fputs((RenderHelpText() + UnavailableOutputsHelp()).c_str(), stdout);
+        std::fputs(RenderHelpText().c_str(), stdout);
         return 0;
     }
     if (!options.ExplainPath.empty()) {

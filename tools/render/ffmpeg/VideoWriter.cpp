@@ -2,7 +2,7 @@
 
 #include "tools/render/ffmpeg/VideoWriter.h"
 
-#include "offscreen/RenderOptions.h"
+#include "offscreen/VideoContainer.h"
 
 #include "tools/render/ffmpeg/FfmpegSupport.h"
 #include "tools/render/ffmpeg/FramePipeline.h"
