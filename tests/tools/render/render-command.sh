@@ -76,7 +76,8 @@ XDG_DATA_HOME="$PWD/xdg" "$render" --frames 1 --trace xdg/glowmote/glowmote.txt 
 [ $? -eq 2 ] || fail "a trace over the default settings file was not refused"
 
 # A GIF that would be very large says so, before it is written.
-"$render" --fps 50 --frames 6001 --gif /dev/full --quiet 2> err.txt
+ln -s /dev/full full.gif
+"$render" --fps 50 --frames 6001 --gif full.gif --quiet 2> err.txt
 grep -q "warning: the GIF will hold 6001 pictures.*--every.*--video" err.txt ||
   fail "no hint for a large GIF: $(head -1 err.txt)"
 
@@ -128,6 +129,11 @@ expect_error 1 "--every 100 is more than the run's 50 frames" --frames 50 --ever
 expect_error 2 "nothing to write: give --out, --gif, --video or --trace" --frames 10
 expect_error 2 "--fps '29.97.1' is not valid" --fps 29.97.1 --trace t.jsonl
 expect_error 2 "--video 'a.avi' is not valid" --video a.avi
+# An output's name says its format; an option that would do nothing is named.
+expect_error 2 "--gif 'p.png' is not valid: expected a file ending in .gif" --gif p.png
+expect_error 2 "--sheet 's.txt' is not valid: expected a file ending in .bmp" --sheet s.txt
+expect_error 2 "--video-scale does nothing without --video" --video-scale 3 --gif g.gif
+[ ! -e g.gif ] && [ ! -e p.png ] || fail "a refused run wrote its GIF"
 expect_error 1 "cannot write ." --trace . --frames 1
 expect_error 1 "cannot write afile/x.bmp" --sheet afile/x.bmp
 expect_error 1 "cannot write afile/x.gif" --gif afile/x.gif --frames 1

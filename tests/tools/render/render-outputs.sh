@@ -133,12 +133,13 @@ expect_refusal() {
 }
 expect_refusal "the output copy.wav (--trace) is the input copy.wav (--audio): nothing is read" \
   --audio copy.wav --trace copy.wav
-expect_refusal "the output hard.wav (--gif) is the input copy.wav (--audio)" \
-  --audio copy.wav --gif hard.wav
+expect_refusal "the output hard.wav (--trace) is the input copy.wav (--audio)" \
+  --audio copy.wav --trace hard.wav
 expect_refusal "the output soft.wav (--trace) is the input copy.wav (--audio)" \
   --audio copy.wav --trace soft.wav
+ln -s glowmote.txt settings.bmp
 expect_refusal "(--sheet) is the input glowmote.txt (--settings)" \
-  --settings glowmote.txt --trace t.jsonl --sheet "$work/glowmote.txt"
+  --settings glowmote.txt --trace t.jsonl --sheet "$work/settings.bmp"
 mkdir -p frames-in && ln -s ../glowmote.txt frames-in/frame-00003.png
 expect_refusal "the output frames-in/frame-00003.png (--out) is the input glowmote.txt" \
   --settings glowmote.txt --out frames-in

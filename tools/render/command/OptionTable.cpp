@@ -2,7 +2,6 @@
 
 #include "tools/render/command/RenderOptions.h"
 
-#include "offscreen/VideoContainer.h"
 #include "tools/render/command/OptionValues.h"
 
 #include <algorithm>
@@ -106,11 +105,6 @@ bool StoreFormat(std::string_view value, RenderOptions& options) {
     return ParseChoice(value, FormatNames, index) && (options.Format = Formats[index], true);
 }
 
-bool StoreVideo(std::string_view value, RenderOptions& options) {
-    options.VideoPath = value;
-    return !VideoContainerOf(value).empty();
-}
-
 constexpr OptionRow Table[] = {
     {.Name = "--audio",
      .Aliases = "--wav",
@@ -119,7 +113,8 @@ constexpr OptionRow Table[] = {
      .Text = &RenderOptions::AudioPath,
      .Expected = "a file",
      .Extensions = AudioExtensions,
-     .HelpOf = AudioHelp},
+     .HelpOf = AudioHelp,
+     .NeedsRun = true},
     {.Name = "--settings",
      .Argument = "FILE",
      .Group = OptionGroup::Input,
@@ -129,13 +124,15 @@ constexpr OptionRow Table[] = {
      .Help = "a glowmote.txt to read, with the plug-in's parser; default: the first\n"
              "glowmote/glowmote.txt in $XDG_DATA_HOME (~/.local/share), then in\n"
              "$XDG_DATA_DIRS (/usr/local/share:/usr/share), else the initial values\n"
-             "(data/glowmote.txt in the source tree holds them, with remarks)"},
+             "(data/glowmote.txt in the source tree holds them, with remarks)",
+     .NeedsRun = true},
     {.Name = "--seed",
      .Argument = "N",
      .Group = OptionGroup::Input,
      .Store = StoreWhole<&RenderOptions::Seed, 0, UINT32_MAX>,
      .Expected = "a whole number from 0 to 4294967295",
-     .Help = "seed of the fountain's random generator (default 1)"},
+     .Help = "seed of the fountain's random generator (default 1)",
+     .NeedsRun = true},
     {.Name = "--fps",
      .Argument = "F",
      .Group = OptionGroup::Time,
@@ -143,20 +140,23 @@ constexpr OptionRow Table[] = {
      .Expected = "frames per second from 1 to 100000, such as 60, 29.97 or 30000/1001",
      .Help = "frames per second, 1 to 100000 (default 60), whole or fractional: 29.97 or\n"
              "30000/1001; frame k (from 1) has the tick floor(k x 1000 / F) ms after the\n"
-             "start at tick 0"},
+             "start at tick 0",
+     .NeedsRun = true},
     {.Name = "--frames",
      .Argument = "N",
      .Group = OptionGroup::Time,
      .Store = StoreFrames,
      .Expected = "a whole number, 0 or more",
-     .Help = "number of frames"},
+     .Help = "number of frames",
+     .NeedsRun = true},
     {.Name = "--seconds",
      .Argument = "S",
      .Group = OptionGroup::Time,
      .Store = StoreSeconds,
      .Expected = "a number of seconds, 0 or more",
      .Help = "S x F frames, rounded down\n"
-             "(default: every frame whose tick still falls inside the audio)"},
+             "(default: every frame whose tick still falls inside the audio)",
+     .NeedsRun = true},
     {.Name = "--format",
      .Argument = "FORMAT",
      .Group = OptionGroup::Drawing,
@@ -168,7 +168,8 @@ constexpr OptionRow Table[] = {
              "pal8 uses a fixed palette in place of the system palette: entries 0 to 215\n"
              "are the 6x6x6 colour cube of levels 0, 51, 102, 153, 204, 255 (entry\n"
              "36r + 6g + b, so 0 is black), entries 216 to 255 forty greys\n"
-             "round(255 k / 41), k = 1 to 40."},
+             "round(255 k / 41), k = 1 to 40.",
+     .NeedsRun = true},
     {.Name = "--threads",
      .Argument = "N",
      .Group = OptionGroup::Drawing,
@@ -176,12 +177,12 @@ constexpr OptionRow Table[] = {
      .Expected = "a whole number from 1 to 64",
      .Help = "draws N frames at once on N threads, 1 to 64, while the next frames are\n"
              "worked out (default: one per core, at most 4); the same bytes for every\n"
-             "N. pal8 and the Windows build draw on one thread."},
+             "N. pal8 and the Windows build draw on one thread.",
+     .NeedsRun = true},
     {.Name = "--video",
      .Argument = "FILE",
      .Group = OptionGroup::Output,
      .Text = &RenderOptions::VideoPath,
-     .Store = StoreVideo,
      .Expected = "a file ending in .mp4, .mkv or .webm",
      .Extensions = "mp4 mkv webm",
      .Help = "a video of every frame with the music: FILE.mp4 or FILE.mkv (H.264 and\n"
@@ -194,7 +195,8 @@ constexpr OptionRow Table[] = {
      .Store = StoreWhole<&RenderOptions::VideoScale, 1, MaxVideoScale>,
      .Expected = "a whole number from 1 to 8",
      .Help = "zooms the video's pictures N times, 1 to 8 (default 1), with sharp pixels:\n"
-             "3 makes 1200 by 900"},
+             "3 makes 1200 by 900",
+     .NeedsOutputs = "--video"},
     {.Name = "--out",
      .Argument = "DIR",
      .Group = OptionGroup::Output,
@@ -211,12 +213,13 @@ constexpr OptionRow Table[] = {
      .Group = OptionGroup::Output,
      .Store = StoreWhole<&RenderOptions::Every, 1, INT64_MAX>,
      .Expected = "a whole number, 1 or more",
-     .Help = "only every K-th frame (frames K, 2K, 3K, ...) for --out and --gif"},
+     .Help = "only every K-th frame (frames K, 2K, 3K, ...) for --out and --gif",
+     .NeedsOutputs = "--out --gif"},
     {.Name = "--gif",
      .Argument = "FILE",
      .Group = OptionGroup::Output,
      .Text = &RenderOptions::GifPath,
-     .Expected = "a file",
+     .Expected = "a file ending in .gif",
      .Extensions = "gif",
      .Help = "an animated GIF of the run, for previews; it keeps real time (a picture\n"
              "lasts at least 2/100 s, so at more than 50 frames per second some frames are\n"
@@ -238,7 +241,7 @@ constexpr OptionRow Table[] = {
      .Argument = "FILE",
      .Group = OptionGroup::Output,
      .Text = &RenderOptions::SheetPath,
-     .Expected = "a file",
+     .Expected = "a file ending in .bmp",
      .Extensions = "bmp",
      .Help = "writes the sprite sheet as the 60 by 60 24-bit BMP the plug-in carries;\n"
              "alone, it runs no fountain",
@@ -286,7 +289,48 @@ bool Store(const OptionRow& row, std::string_view value, RenderOptions& options)
         return row.Store(value, options);
     }
     options.*row.Text = value;
-    return !value.empty();
+    // An output's name says its format, as the video's says its container.
+    return !value.empty() && (row.Output == OutputKind::None || row.Extensions.empty() ||
+                              HasExtension(value, row.Extensions));
+}
+
+bool Given(const RenderOptions& options, std::string_view name) {
+    return !(options.*FindRenderOption(name)->Text).empty();
+}
+
+// An option given where it does nothing, said; empty when every one acts.
+std::string UnusedOption(const std::vector<const OptionRow*>& given, const RenderOptions& options) {
+    const bool writes =
+        options.HasRunOutput() || !options.SheetPath.empty() || !options.ExplainPath.empty();
+    // With nothing to write at all, the command says that instead.
+    if (!writes || options.Help) {
+        return {};
+    }
+    for (const OptionRow* row : given) {
+        if (row->NeedsRun && !options.HasRunOutput()) {
+            return std::string(row->Name) + " does nothing without a run of the fountain: give " +
+                   RunOutputNames(" or ");
+        }
+        if (row->NeedsOutputs.empty()) {
+            continue;
+        }
+        std::string names;
+        bool any = false;
+        for (std::string_view rest = row->NeedsOutputs; !rest.empty();) {
+            const size_t space = rest.find(' ');
+            const std::string_view name = rest.substr(0, space);
+            any = any || Given(options, name);
+            if (!names.empty()) {
+                names += " or ";
+            }
+            names += name;
+            rest = space == std::string_view::npos ? std::string_view{} : rest.substr(space + 1);
+        }
+        if (!any) {
+            return std::string(row->Name) + " does nothing without " + names;
+        }
+    }
+    return {};
 }
 
 std::string Refused(std::string_view name, std::string_view value, const OptionRow& row) {
@@ -376,6 +420,7 @@ bool SetRenderOption(std::string_view name, std::string_view value, RenderOption
 
 bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& options,
                         std::string& error) {
+    std::vector<const OptionRow*> given;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (const OptionRow* row = FindRenderOption(arg); row != nullptr && row->Switch) {
@@ -402,6 +447,7 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
             error = Refused(name, value, *row);
             return false;
         }
+        given.push_back(row);
     }
 
     if (!options.ExplainPath.empty()) {
@@ -424,7 +470,8 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
         error = "the run is too long: its ticks would not fit the 32-bit millisecond counter";
         return false;
     }
-    return true;
+    error = UnusedOption(given, options);
+    return error.empty();
 }
 
 std::string RunOutputNames(std::string_view lastJoin) {

@@ -72,6 +72,11 @@ struct OptionRow {
     bool FromRun = true;
     // What an output is, for a build that cannot write it: "GIF files".
     std::string_view Writes = {};
+    // Given where it would do nothing, an option is refused: one that acts on the fountain's run
+    // needs an output made of it, and one that shapes certain outputs needs one of them (their
+    // names, separated by spaces).
+    bool NeedsRun = false;
+    std::string_view NeedsOutputs = {};
 };
 
 // Every option, in the order --help lists them.
