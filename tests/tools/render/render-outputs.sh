@@ -51,6 +51,31 @@ for signal in INT:130 TERM:143 HUP:129; do
 done
 set +m
 
+# One stop signal ends the run at once wherever it waits: here for a reader of a pipe that has
+# none. (Given up on, and killed, after 20 s.)
+mkfifo unread.pipe
+"$render" --frames 10 --trace unread.pipe --gif waiting.gif --quiet 2> err.txt &
+pid=$!
+for _ in $(seq 400); do
+  [ "$(cat /proc/$pid/wchan 2> /dev/null)" = wait_for_partner ] && break
+  sleep 0.05
+done
+kill -TERM "$pid"
+for _ in $(seq 400); do
+  kill -0 "$pid" 2> /dev/null || break
+  sleep 0.05
+done
+if kill -0 "$pid" 2> /dev/null; then
+  fail "SIGTERM did not end a run that waits for a pipe's reader"
+  kill -KILL "$pid"
+fi
+wait "$pid"
+got=$?
+[ "$got" -eq 143 ] && grep -q "SIGTERM.*nothing is written" err.txt ||
+  fail "a run waiting for a pipe, stopped: exit status $got, $(cat err.txt)"
+[ ! -e waiting.gif ] || fail "a run stopped while it waited wrote its GIF"
+no_temporaries .
+
 # A reader that goes away: the run fails and cleans up, as for any other write error.
 "$render" --frames 100000 --trace - --out piped --quiet 2> err.txt | head -1 > /dev/null
 status=${PIPESTATUS[0]}

@@ -172,10 +172,12 @@ int Run(const RenderOptions& options) {
     // Until now a signal ends the program at once: nothing has been written that it would leave.
     CatchStopSignals();
     std::vector<std::unique_ptr<FrameSink>> sinks;
-    if (!OpenFrameSinks(setup, sinks, error)) {
+    const bool opened = OpenFrameSinks(setup, sinks, error);
+    if (!opened && !StopSignal()) {
         return Fail(error);
     }
-    bool done = frames == 0 || RenderFrames(options, settings, audio, frames, sinks, error);
+    bool done =
+        opened && (frames == 0 || RenderFrames(options, settings, audio, frames, sinks, error));
     for (const std::unique_ptr<FrameSink>& sink : sinks) {
         done = done && !StopSignal() && sink->Finish(error);
     }
