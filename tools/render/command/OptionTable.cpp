@@ -267,6 +267,10 @@ constexpr OptionRow Table[] = {
      .Group = OptionGroup::Other,
      .Switch = &RenderOptions::Help,
      .Help = "this text"},
+    {.Name = "--version",
+     .Group = OptionGroup::Other,
+     .Switch = &RenderOptions::Version,
+     .Help = "the program's version, and those of FFmpeg's libraries when its module loads"},
 };
 
 bool Named(const OptionRow& row, std::string_view name) {
@@ -303,7 +307,7 @@ std::string UnusedOption(const std::vector<const OptionRow*>& given, const Rende
     const bool writes =
         options.HasRunOutput() || !options.SheetPath.empty() || !options.ExplainPath.empty();
     // With nothing to write at all, the command says that instead.
-    if (!writes || options.Help) {
+    if (!writes || options.Help || options.Version) {
         return {};
     }
     for (const OptionRow* row : given) {

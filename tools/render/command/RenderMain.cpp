@@ -13,6 +13,9 @@
 #include "tools/render/command/Progress.h"
 #include "tools/render/command/SettingsFile.h"
 #include "tools/render/command/StopSignals.h"
+#ifdef GLOWMOTE_RENDER_FFMPEG
+#include "tools/render/ffmpeg/FfmpegLoader.h"
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -192,6 +195,18 @@ int Run(const RenderOptions& options) {
     return done ? 0 : Fail(error);
 }
 
+// The program's version; FFmpeg's too, where its module loads (a line says why it does not).
+int PrintVersion() {
+    std::fputs("glowmote-render " GLOWMOTE_VERSION "\n", stdout);
+#ifdef GLOWMOTE_RENDER_FFMPEG
+    std::string error;
+    const FfmpegModule* ffmpeg = LoadFfmpegModule(error);
+    std::fputs(ffmpeg != nullptr ? ffmpeg->LibraryVersions().c_str() : error.c_str(), stdout);
+    std::fputc('\n', stdout);
+#endif
+    return std::fflush(stdout) == 0 ? 0 : ExitFailure;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -204,6 +219,9 @@ int main(int argc, char** argv) {
     if (options.Help) {
         std::fputs(RenderHelpText().c_str(), stdout);
         return 0;
+    }
+    if (options.Version) {
+        return PrintVersion();
     }
     if (!options.ExplainPath.empty()) {
         return ExplainSettingsFile(options.ExplainPath);

@@ -33,6 +33,7 @@ struct RenderOptions {
     std::string ExplainPath;
     bool Quiet = false;
     bool Help = false;
+    bool Version = false;
 
     // Whether any option asks for the fountain to be run (and not only for the sheet).
     bool WantsRun() const { return HasRunOutput() || SheetPath.empty(); }

@@ -13,7 +13,7 @@
 
 // Raised with every change below: the program and the module are built together, and a module of
 // another build is refused rather than called wrongly.
-constexpr int32_t FfmpegModuleVersion = 1;
+constexpr int32_t FfmpegModuleVersion = 2;
 
 // VideoWriter (tools/render/VideoWriter.h) through the seam.
 class VideoOutput {
@@ -32,6 +32,8 @@ struct FfmpegModule {
     bool (*DecodeAudioFile)(const std::string& path, Audio& audio, std::string& error,
                             std::string& warning) = nullptr;
     std::unique_ptr<VideoOutput> (*MakeVideoOutput)() = nullptr;
+    // "FFmpeg 5.1.6: libavformat 59.27.100, ...", the libraries the module runs on, for --version.
+    std::string (*LibraryVersions)() = nullptr;
 };
 
 // The module's one exported function.
