@@ -76,6 +76,19 @@ got=$?
 [ ! -e waiting.gif ] || fail "a run stopped while it waited wrote its GIF"
 no_temporaries .
 
+# A killed run's temporaries (SIGKILL leaves them) are removed by the next run that writes those
+# names there; a running one's, and those of other names, stay.
+sleep 0 & dead=$!
+wait "$dead"
+mkdir -p stale/frames
+touch "stale/.s.gif.$dead-1.part" "stale/frames/.frame-00001.png.$dead-4.part" \
+      "stale/.other.gif.$dead-1.part" "stale/.s.gif.$$-2.part" "stale/frames/.notes.txt.$dead-1.part"
+"$render" --frames 2 --gif stale/s.gif --out stale/frames --quiet || fail "the stale run exited $?"
+[ "$(find stale -name '*.part' -printf '%P\n' | sort | tr '\n' ' ')" = \
+  ".other.gif.$dead-1.part .s.gif.$$-2.part frames/.notes.txt.$dead-1.part " ] ||
+  fail "after a run over stale temporaries: $(find stale -name '*.part' -printf '%P ')"
+rm -rf stale
+
 # A reader that goes away: the run fails and cleans up, as for any other write error.
 "$render" --frames 100000 --trace - --out piped --quiet 2> err.txt | head -1 > /dev/null
 status=${PIPESTATUS[0]}
