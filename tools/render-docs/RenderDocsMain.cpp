@@ -17,6 +17,12 @@
 
 namespace {
 
+#ifdef GLOWMOTE_FFMPEG_MODULE_DIR
+constexpr std::string_view ModuleFolder = GLOWMOTE_FFMPEG_MODULE_DIR;
+#else
+constexpr std::string_view ModuleFolder;
+#endif
+
 int Fail(const std::string& message) {
     std::fprintf(stderr, "glowmote-render-docs: %s\n", message.c_str());
     return 1;
@@ -57,7 +63,7 @@ int main(int argc, char** argv) {
         if (!readme) {
             return Fail(std::string("cannot read ") + argv[2]);
         }
-        text = ManualPage(RenderHelp(), ReadmeExamples(contents.str()), argv[3]);
+        text = ManualPage(RenderHelp(), ReadmeExamples(contents.str()), argv[3], ModuleFolder);
     } else {
         text = BashCompletion();
     }

@@ -75,9 +75,9 @@ TEST(ReadmeExamplesTest, TakesTheShellBlocksCommandsWithTheirWords) {
     EXPECT_EQ(examples[1].Prose, "Two GIFs, short:");
     EXPECT_THAT(examples[1].Commands,
                 ElementsAre("glowmote-render --gif a.gif", "glowmote-render --gif b.gif  # again"));
-    // A block without comments is told by the paragraph before it.
+    // A block without comments is told by the paragraph before it; its other steps stay.
     EXPECT_EQ(examples[2].Prose, "To try your own:");
-    EXPECT_THAT(examples[2].Commands, ElementsAre("glowmote-render --settings y"));
+    EXPECT_THAT(examples[2].Commands, ElementsAre("cp x y", "glowmote-render --settings y"));
 }
 
 TEST(ManualPageTest, TextCannotBecomeARoffRequestOrEscape) {
@@ -92,6 +92,12 @@ TEST(ManualPageTest, TextCannotBecomeARoffRequestOrEscape) {
     EXPECT_THAT(page, HasSubstr(".BI \"\\-\\-audio \" \"FILE\"\n"));
     EXPECT_THAT(page, HasSubstr("\nglowmote-render \\-\\-out x\n"));
     EXPECT_THAT(page, Not(HasSubstr("\n.so")));
+    // FILES: the looks always, the module where the build has it.
+    EXPECT_THAT(page, HasSubstr(".I /usr/share/glowmote/looks/\n"));
+    EXPECT_THAT(page, Not(HasSubstr("ffmpeg.so")));
+    EXPECT_THAT(
+        ManualPage(help, {}, "1.0", "lib/aarch64-linux-gnu/glowmote"),
+        HasSubstr(".I /usr/lib/aarch64-linux-gnu/glowmote/glowmote\\-render\\-ffmpeg.so\n"));
 }
 
 } // namespace
