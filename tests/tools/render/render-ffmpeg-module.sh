@@ -59,7 +59,12 @@ cp "$render" broken/
 cp "$render" cut/
 cp "$render" piped/
 echo 'not a shared object' > broken/glowmote-render-ffmpeg.so
-head -c $(($(stat -c %s "$module") / 2)) "$module" > cut/glowmote-render-ffmpeg.so
+# Cut within its loadable segments (debugging sections after them are never mapped).
+loaded_end=0
+while read -r type offset _ _ size _; do
+  [ "$type" = LOAD ] && [ $((offset + size)) -gt "$loaded_end" ] && loaded_end=$((offset + size))
+done < <(readelf -lW "$module")
+head -c $((loaded_end / 2)) "$module" > cut/glowmote-render-ffmpeg.so
 mkfifo piped/glowmote-render-ffmpeg.so
 cp "$module" .
 for program in alone/glowmote-render broken/glowmote-render cut/glowmote-render \

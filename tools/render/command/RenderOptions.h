@@ -54,7 +54,8 @@ struct OptionRow {
     OptionGroup Group = OptionGroup::Other;
     // A switch sets this flag.
     bool RenderOptions::*Switch = nullptr;
-    // A value is stored as text here (and must not be empty), or checked and stored by Store.
+    // A value is kept as text here (not empty; an output's path is), unless Store is set, which
+    // checks and stores it instead.
     std::string RenderOptions::*Text = nullptr;
     bool (*Store)(std::string_view value, RenderOptions& options) = nullptr;
     // What a value must be, for the line that refuses one: "a whole number from 1 to 64".
@@ -71,7 +72,7 @@ struct OptionRow {
     // An output: which, and whether it is made of the fountain's frames (the sprite sheet is not).
     OutputKind Output = OutputKind::None;
     bool FromRun = true;
-    // What an output is, for a build that cannot write it: "GIF files".
+    // What an output is, where this build cannot write it: "GIF files"; empty where it can.
     std::string_view Writes = {};
     // Given where it would do nothing, an option is refused: one that acts on the fountain's run
     // needs an output made of it, and one that shapes certain outputs needs one of them (their
