@@ -15,7 +15,7 @@
 // another build is refused rather than called wrongly.
 constexpr int32_t FfmpegModuleVersion = 2;
 
-// VideoWriter (tools/render/VideoWriter.h) through the seam.
+// VideoWriter (tools/render/ffmpeg/VideoWriter.h) through the seam.
 class VideoOutput {
   public:
     virtual ~VideoOutput() = default;
@@ -28,7 +28,7 @@ class VideoOutput {
 
 struct FfmpegModule {
     int32_t Version = FfmpegModuleVersion;
-    // DecodeAudioFile (tools/render/AudioDecoder.h).
+    // DecodeAudioFile (tools/render/ffmpeg/AudioDecoder.h).
     bool (*DecodeAudioFile)(const std::string& path, Audio& audio, std::string& error,
                             std::string& warning) = nullptr;
     std::unique_ptr<VideoOutput> (*MakeVideoOutput)() = nullptr;
