@@ -1,7 +1,7 @@
 // Frames per second of glowmote-render writing nothing: the built-in tune at 60 frames per
 // second, the fountain and the drawing on a software surface, no pictures taken.
 #include "offscreen/Renderer.h"
-#include "tools/common/Audio.h"
+#include "audio/Tune.h"
 
 #include <benchmark/benchmark.h>
 

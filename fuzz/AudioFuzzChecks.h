@@ -2,7 +2,7 @@
 
 // What both audio readers promise for any bytes: samples in whole frames of one or two channels,
 // or one line of error; a warning is one line too.
-#include "tools/common/Audio.h"
+#include "audio/Audio.h"
 
 #include <string>
 

@@ -2,6 +2,8 @@
 // without a fault or a huge allocation, and never give more sample frames than the bytes hold.
 #include "fuzz/AudioFuzzChecks.h"
 
+#include "audio/Wav.h"
+
 #include <cstddef>
 #include <cstdint>
 

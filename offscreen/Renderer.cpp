@@ -3,7 +3,7 @@
 #include "offscreen/Renderer.h"
 
 #include "fountain/FrameStep.h"
-#include "offscreen/RenderAudio.h"
+#include "audio/Waveform.h"
 
 Renderer::Renderer(const Audio& audio, const Settings& settings, uint32_t seed, FrameRate fps,
                    PixelFormat format, int32_t threads)

@@ -7,7 +7,7 @@
 #include "fountain/Settings.h"
 #include "offscreen/FrameRate.h"
 #include "offscreen/SoftwareCanvas.h"
-#include "tools/common/Audio.h"
+#include "audio/Audio.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,12 +1,13 @@
 // glowmote-render's output: the same seed gives the same bytes, and the pictures drawn.
 
-#include "offscreen/RenderAudio.h"
-#include "offscreen/RenderOptions.h"
+#include "audio/Tune.h"
+#include "audio/Waveform.h"
+#include "tools/render/command/RenderOptions.h"
 #include "offscreen/Renderer.h"
 #include "offscreen/SoftwareCanvas.h"
 #include "offscreen/TraceLine.h"
 #include "tests/support/RgbPixels.h"
-#include "tools/render/FrameImage.h"
+#include "tools/render/outputs/FrameImage.h"
 
 #include "fountain/FrameStep.h"
 

@@ -1,6 +1,7 @@
 // Drawing frames on threads gives the pictures and the trace of one thread, to the byte.
 
 #include "offscreen/Renderer.h"
+#include "audio/Tune.h"
 #include "offscreen/TraceLine.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,10 @@
 // The two audio readers: FFmpeg's libraries for the native renderer, the WAV reader of the Windows
 // build. Both must take the same level from the same music, whatever its format.
 #include "offscreen/FrameRate.h"
-#include "offscreen/RenderAudio.h"
-#include "tools/common/Audio.h"
-#include "tools/render/AudioDecoder.h"
+#include "audio/Wav.h"
+#include "audio/Waveform.h"
+#include "tools/render/command/RenderAudio.h"
+#include "tools/render/ffmpeg/AudioDecoder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -447,6 +448,12 @@ TEST_F(AudioFiles, ListsAndPlaylistsOfOtherFilesAreRefused) {
          "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n"
          "#EXTINF:1.0,\nsegment0.ts\n#EXT-X-ENDLIST\n",
          "(hls)"},
+        // A DASH manifest whose profile FFmpeg does not know probes as its name says.
+        {"manifest.m4a",
+         "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" type=\"static\">\n"
+         "<Period><AdaptationSet><Representation id=\"a\" bandwidth=\"1\"><BaseURL>a.m4a"
+         "</BaseURL></Representation></AdaptationSet></Period></MPD>\n",
+         "(dash)"},
     };
     for (const Case& c : cases) {
         const std::string path = Write(c.Name, std::vector<uint8_t>(c.Text.begin(), c.Text.end()));
