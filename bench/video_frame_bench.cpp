@@ -28,7 +28,8 @@ void Compose(benchmark::State& state, int32_t width, int32_t height, VideoFit fi
     VideoFrameComposer composer(layout, std::move(base));
     const RgbImage fountain = Picture(400, 300, 3);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(composer.Compose(fountain.Pixels.data(), brightness).Pixels.data());
+        benchmark::DoNotOptimize(
+            composer.Compose(fountain.Pixels.data(), brightness).Pixels.data());
     }
     state.counters["frames_per_second"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 namespace {
 
@@ -27,17 +28,51 @@ void DarkenRow(const uint8_t* in, uint8_t* out, size_t bytes, int32_t brightness
     }
 }
 
-// The fountain's own size keeps the divisor a constant the compiler turns into a multiplication,
-// and its sums inside 32 bits.
-constexpr uint32_t FountainDivisor = uint32_t{CanvasWidth} * CanvasHeight;
+// The narrow path's division: floor(n / divisor) as the high half of a 16 by 16-bit product,
+// shifted, where that is exact for every n up to `largest` (false otherwise).
+bool FindMultiplier(uint32_t divisor, uint32_t largest, uint32_t& multiplier, int32_t& shift) {
+    if (largest > 0xFFFF) {
+        return false;
+    }
+    for (shift = 0; shift < 16; ++shift) {
+        const uint64_t m = ((uint64_t{1} << (16 + shift)) + divisor - 1) / divisor;
+        if (m > 0xFFFF) {
+            break;
+        }
+        multiplier = static_cast<uint32_t>(m);
+    }
+    --shift;
+    for (uint32_t n = 0; n <= largest; ++n) {
+        if (((n * multiplier) >> 16 >> shift) != n / divisor) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One output row from the one or two rows across that it covers, `wa` + `wb` of them, in 16 bits.
+template <bool Adding>
+void NarrowRow(const uint16_t* a, const uint16_t* b, uint16_t wa, uint16_t wb, uint16_t half,
+               uint32_t multiplier, int32_t shift, uint8_t* out, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const auto n = static_cast<uint16_t>(a[i] * wa + b[i] * wb + half);
+        const auto value =
+            static_cast<uint8_t>(static_cast<uint16_t>((uint32_t{n} * multiplier) >> 16) >> shift);
+        out[i] = Adding ? AddSaturating(out[i], value) : value;
+    }
+}
 
 } // namespace
 
 AreaResampler::Taps AreaResampler::MakeTaps(int32_t sourceSize, int32_t size) {
     // In units of 1 / `size` of a source pixel, output pixel x covers [x × sourceSize,
-    // (x + 1) × sourceSize) and source pixel i covers [i × size, (i + 1) × size).
+    // (x + 1) × sourceSize) and source pixel i covers [i × size, (i + 1) × size). Every edge is a
+    // multiple of their greatest common divisor, and so is every weight: divided by it, the
+    // weights stay exact and small.
     Taps taps;
     const int64_t s = sourceSize, d = size;
+    const int64_t unit = std::gcd(s, d);
+    taps.Units = static_cast<uint32_t>(s / unit);
     for (int64_t x = 0; x < d; ++x) {
         const int64_t first = x * s / d, last = ((x + 1) * s - 1) / d;
         taps.PerOutput = std::max<int32_t>(taps.PerOutput, static_cast<int32_t>(last - first + 1));
@@ -52,7 +87,7 @@ AreaResampler::Taps AreaResampler::MakeTaps(int32_t sourceSize, int32_t size) {
         for (int64_t i = first; i <= last; ++i) {
             const int64_t overlap = std::min((i + 1) * d, (x + 1) * s) - std::max(i * d, x * s);
             taps.Weights[static_cast<size_t>(x * taps.PerOutput + i - start)] =
-                static_cast<uint32_t>(overlap);
+                static_cast<uint32_t>(overlap / unit);
         }
     }
     return taps;
@@ -60,79 +95,109 @@ AreaResampler::Taps AreaResampler::MakeTaps(int32_t sourceSize, int32_t size) {
 
 AreaResampler::AreaResampler(int32_t sourceWidth, int32_t sourceHeight, int32_t width,
                              int32_t height)
-    : sourceWidth_(sourceWidth), sourceHeight_(sourceHeight), width_(width), height_(height),
-      columns_(MakeTaps(sourceWidth, width)), rows_(MakeTaps(sourceHeight, height)),
-      across_(static_cast<size_t>(width) * 3 * rows_.PerOutput),
-      held_(static_cast<size_t>(rows_.PerOutput)) {}
+    : width_(width), height_(height), columns_(MakeTaps(sourceWidth, width)),
+      rows_(MakeTaps(sourceHeight, height)), divisor_(uint64_t{columns_.Units} * rows_.Units),
+      held_(static_cast<size_t>(rows_.PerOutput)) {
+    const size_t ring = static_cast<size_t>(width) * 3 * rows_.PerOutput;
+    narrow_ =
+        divisor_ <= 0xFFFF &&
+        FindMultiplier(static_cast<uint32_t>(divisor_),
+                       static_cast<uint32_t>(255 * divisor_ + divisor_ / 2), multiplier_, shift_);
+    if (narrow_) {
+        across16_.resize(ring);
+    } else {
+        across32_.resize(ring);
+    }
+    sums_.resize(static_cast<size_t>(width) * 3);
+}
+
+template <class Sum>
+const Sum* AreaResampler::Across(const uint8_t* source, size_t sourceStride, int32_t row,
+                                 Sum* ring) {
+    // A ring of as many rows as an output row covers: the rows an output row needs are
+    // consecutive, so each has its own slot.
+    const size_t slot = static_cast<size_t>(row % rows_.PerOutput);
+    Sum* sums = ring + slot * static_cast<size_t>(width_) * 3;
+    if (held_[slot] == row) {
+        return sums;
+    }
+    held_[slot] = row;
+    const uint8_t* in = source + static_cast<size_t>(row) * sourceStride;
+    const int32_t taps = columns_.PerOutput;
+    if (taps == 2) {
+        // Any zoom up: written out, it costs half the loop's time.
+        const uint32_t* weights = columns_.Weights.data();
+        for (int32_t x = 0; x < width_; ++x, weights += 2) {
+            const uint8_t* p = in + static_cast<size_t>(columns_.First[x]) * 3;
+            sums[3 * x] = static_cast<Sum>(weights[0] * p[0] + weights[1] * p[3]);
+            sums[3 * x + 1] = static_cast<Sum>(weights[0] * p[1] + weights[1] * p[4]);
+            sums[3 * x + 2] = static_cast<Sum>(weights[0] * p[2] + weights[1] * p[5]);
+        }
+        return sums;
+    }
+    for (int32_t x = 0; x < width_; ++x) {
+        const uint32_t* weights = columns_.Weights.data() + static_cast<size_t>(x) * taps;
+        const uint8_t* p = in + static_cast<size_t>(columns_.First[x]) * 3;
+        uint32_t r = 0, g = 0, b = 0;
+        for (int32_t t = 0; t < taps; ++t, p += 3) {
+            r += weights[t] * p[0];
+            g += weights[t] * p[1];
+            b += weights[t] * p[2];
+        }
+        sums[3 * x] = static_cast<Sum>(r);
+        sums[3 * x + 1] = static_cast<Sum>(g);
+        sums[3 * x + 2] = static_cast<Sum>(b);
+    }
+    return sums;
+}
 
 template <bool Adding>
 void AreaResampler::Run(const uint8_t* source, size_t sourceStride, uint8_t* out,
                         size_t outStride) {
     const size_t rowSums = static_cast<size_t>(width_) * 3;
     const int32_t taps = rows_.PerOutput;
-    // The source rows resampled across, in a ring of as many rows as an output row covers: the
-    // rows an output row needs are consecutive, so each has its own slot.
     std::fill(held_.begin(), held_.end(), -1);
-    const auto across = [&](int32_t row) -> const uint32_t* {
-        uint32_t* sums = across_.data() + static_cast<size_t>(row % taps) * rowSums;
-        if (held_[static_cast<size_t>(row % taps)] == row) {
-            return sums;
-        }
-        held_[static_cast<size_t>(row % taps)] = row;
-        const uint8_t* in = source + static_cast<size_t>(row) * sourceStride;
-        for (int32_t x = 0; x < width_; ++x) {
-            const uint32_t* weights =
-                columns_.Weights.data() + static_cast<size_t>(x) * columns_.PerOutput;
-            const uint8_t* p = in + static_cast<size_t>(columns_.First[x]) * 3;
-            uint32_t r = 0, g = 0, b = 0;
-            for (int32_t t = 0; t < columns_.PerOutput; ++t, p += 3) {
-                r += weights[t] * p[0];
-                g += weights[t] * p[1];
-                b += weights[t] * p[2];
-            }
-            sums[3 * x] = r;
-            sums[3 * x + 1] = g;
-            sums[3 * x + 2] = b;
-        }
-        return sums;
-    };
-    const uint64_t divisor = uint64_t(sourceWidth_) * sourceHeight_;
-    const bool fountain = divisor == FountainDivisor;
-    const uint32_t* rowsAt[64];
     for (int32_t y = 0; y < height_; ++y) {
         const int32_t first = rows_.First[y];
         const uint32_t* weights = rows_.Weights.data() + static_cast<size_t>(y) * taps;
-        int32_t used = 0;
-        uint32_t usedWeights[64];
-        // Only the rows this output row covers (a large picture made small covers many).
-        for (int32_t t = 0; t < taps; ++t) {
+        uint8_t* o = out + static_cast<size_t>(y) * outStride;
+        // The rows this output row covers, of weights not 0.
+        int32_t row[2] = {}, used = 0;
+        for (int32_t t = 0; t < taps && used <= 2; ++t) {
             if (weights[t] != 0) {
-                rowsAt[used] = across(first + t);
-                usedWeights[used++] = weights[t];
-                if (used == 64) {
-                    break;
+                used < 2 ? (row[used] = t, 0) : 0;
+                ++used;
+            }
+        }
+        if (narrow_ && used <= 2) {
+            const int32_t second = used == 2 ? row[1] : row[0];
+            NarrowRow<Adding>(Across(source, sourceStride, first + row[0], across16_.data()),
+                              Across(source, sourceStride, first + second, across16_.data()),
+                              static_cast<uint16_t>(weights[row[0]]),
+                              static_cast<uint16_t>(used == 2 ? weights[second] : 0),
+                              static_cast<uint16_t>(divisor_ / 2), multiplier_, shift_, o, rowSums);
+            continue;
+        }
+        std::fill(sums_.begin(), sums_.end(), 0);
+        for (int32_t t = 0; t < taps; ++t) {
+            if (weights[t] == 0) {
+                continue;
+            }
+            const uint64_t weight = weights[t];
+            if (narrow_) {
+                const uint16_t* a = Across(source, sourceStride, first + t, across16_.data());
+                for (size_t i = 0; i < rowSums; ++i) {
+                    sums_[i] += a[i] * weight;
+                }
+            } else {
+                const uint32_t* a = Across(source, sourceStride, first + t, across32_.data());
+                for (size_t i = 0; i < rowSums; ++i) {
+                    sums_[i] += a[i] * weight;
                 }
             }
         }
-        uint8_t* o = out + static_cast<size_t>(y) * outStride;
-        if (fountain && used == 2) {
-            // The common case of the fountain zoomed up: two rows at most.
-            const uint32_t* a = rowsAt[0];
-            const uint32_t* b = rowsAt[1];
-            const uint32_t wa = usedWeights[0], wb = usedWeights[1];
-            for (size_t i = 0; i < rowSums; ++i) {
-                const uint32_t value = (a[i] * wa + b[i] * wb + FountainDivisor / 2) / FountainDivisor;
-                o[i] = Adding ? AddSaturating(o[i], static_cast<uint8_t>(value))
-                              : static_cast<uint8_t>(value);
-            }
-            continue;
-        }
         for (size_t i = 0; i < rowSums; ++i) {
-            uint64_t sum = 0;
-            for (int32_t t = 0; t < used; ++t) {
-                sum += uint64_t{rowsAt[t][i]} * usedWeights[t];
-            }
-            const auto value = static_cast<uint8_t>((sum + divisor / 2) / divisor);
+            const auto value = static_cast<uint8_t>((sums_[i] + divisor_ / 2) / divisor_);
             o[i] = Adding ? AddSaturating(o[i], value) : value;
         }
     }
@@ -151,8 +216,8 @@ void AreaResampler::ResampleAdding(const uint8_t* source, size_t sourceStride, u
 RgbImage ScaleTo(const RgbImage& image, int32_t width, int32_t height) {
     RgbImage scaled(width, height);
     AreaResampler(image.Width, image.Height, width, height)
-        .Resample(image.Pixels.data(), static_cast<size_t>(image.Width) * 3,
-                  scaled.Pixels.data(), static_cast<size_t>(width) * 3);
+        .Resample(image.Pixels.data(), static_cast<size_t>(image.Width) * 3, scaled.Pixels.data(),
+                  static_cast<size_t>(width) * 3);
     return scaled;
 }
 
@@ -240,11 +305,17 @@ const RgbImage& VideoFrameComposer::Compose(const uint8_t* fountainRgb, int32_t 
     } else {
         const size_t stride = static_cast<size_t>(frame_.Width) * 3;
         uint8_t* out = frame_.Row(place.Y) + static_cast<size_t>(place.X) * 3;
-        for (int32_t y = 0; y < place.Height; ++y) {
-            std::memcpy(out + y * stride, base_.Row(place.Y + y) + static_cast<size_t>(place.X) * 3,
-                        zoomedRow_.size());
+        if (baseBlackUnderFountain_) {
+            resampler_.Resample(fountainRgb, static_cast<size_t>(CanvasWidth) * 3, out, stride);
+        } else {
+            for (int32_t y = 0; y < place.Height; ++y) {
+                std::memcpy(out + y * stride,
+                            base_.Row(place.Y + y) + static_cast<size_t>(place.X) * 3,
+                            zoomedRow_.size());
+            }
+            resampler_.ResampleAdding(fountainRgb, static_cast<size_t>(CanvasWidth) * 3, out,
+                                      stride);
         }
-        resampler_.ResampleAdding(fountainRgb, static_cast<size_t>(CanvasWidth) * 3, out, stride);
     }
     if (brightness < 256) {
         const int32_t level = std::max(0, brightness);

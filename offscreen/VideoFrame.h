@@ -33,24 +33,34 @@ class AreaResampler {
     // y goes to `out` + y × `outStride`.
     void Resample(const uint8_t* source, size_t sourceStride, uint8_t* out, size_t outStride);
     // The same, added to what `out` holds, saturating at 255 per channel.
-    void ResampleAdding(const uint8_t* source, size_t sourceStride, uint8_t* out,
-                        size_t outStride);
+    void ResampleAdding(const uint8_t* source, size_t sourceStride, uint8_t* out, size_t outStride);
 
   private:
     struct Taps {
-        int32_t PerOutput = 0;        // source pixels that an output pixel may cover
-        std::vector<int32_t> First;   // per output: the first source pixel it covers
-        std::vector<uint32_t> Weights; // per output, PerOutput weights summing to the source size
+        int32_t PerOutput = 0;         // source pixels that an output pixel may cover
+        uint32_t Units = 0;            // what each output's weights sum to
+        std::vector<int32_t> First;    // per output: the first source pixel it covers
+        std::vector<uint32_t> Weights; // per output, PerOutput weights
     };
     static Taps MakeTaps(int32_t sourceSize, int32_t size);
+    // Source row `row` resampled across, from the ring (made now if the ring does not hold it).
+    template <class Sum>
+    const Sum* Across(const uint8_t* source, size_t sourceStride, int32_t row, Sum* ring);
     template <bool Adding>
     void Run(const uint8_t* source, size_t sourceStride, uint8_t* out, size_t outStride);
 
-    int32_t sourceWidth_, sourceHeight_, width_, height_;
+    int32_t width_, height_;
     Taps columns_, rows_;
-    // Source rows resampled across, width × 3 sums each, in a ring of PerOutput rows.
-    std::vector<uint32_t> across_;
-    std::vector<int32_t> held_; // the source row in each slot of across_, or -1
+    uint64_t divisor_; // the product of the two sums of weights
+    // Where every sum fits 16 bits (the fountain at the named sizes) the rows across are kept in
+    // 16 bits and divided by a multiplication, which the compiler does many at once.
+    bool narrow_ = false;
+    uint32_t multiplier_ = 0;
+    int32_t shift_ = 0;
+    std::vector<uint16_t> across16_;
+    std::vector<uint32_t> across32_;
+    std::vector<int32_t> held_;  // the source row in each slot of the ring, or -1
+    std::vector<uint64_t> sums_; // an output row's sums, where it covers more than two rows
 };
 
 // The picture that covers a frame from `image`: scaled to cover it, centred (what does not fit

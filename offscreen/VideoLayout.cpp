@@ -148,7 +148,8 @@ VideoLayout LayOutVideoFrame(const VideoLayoutRequest& request) {
     LayoutRect& fountain = layout.Fountain;
 
     const int32_t shorterSide = std::min(request.Width, request.Height);
-    const bool beside = int64_t{request.Width} * CanvasHeight > int64_t{request.Height} * CanvasWidth;
+    const bool beside =
+        int64_t{request.Width} * CanvasHeight > int64_t{request.Height} * CanvasWidth;
     const int32_t strip =
         beside ? request.Width - fountain.Width : request.Height - fountain.Height;
     const bool wanted = request.Title || request.Artist || request.Album || request.Cover;

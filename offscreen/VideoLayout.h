@@ -69,7 +69,7 @@ struct NamedVideoSize {
     int32_t Width, Height;
 };
 inline constexpr NamedVideoSize NamedVideoSizes[] = {
-    {"1080p", 1920, 1080}, {"720p", 1280, 720},     {"4k", 3840, 2160},
+    {"1080p", 1920, 1080},    {"720p", 1280, 720},    {"4k", 3840, 2160},
     {"vertical", 1080, 1920}, {"square", 1080, 1080},
 };
 

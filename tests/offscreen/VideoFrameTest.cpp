@@ -36,11 +36,10 @@ RgbImage ZoomThenAverage(const RgbImage& source, int32_t scale, int32_t width, i
                     const int64_t down =
                         std::min((zy + 1) * height, (y + 1) * zh) - std::max(zy * height, y * zh);
                     for (int64_t zx = x * zw / width; zx <= ((x + 1) * zw - 1) / width; ++zx) {
-                        const int64_t across = std::min((zx + 1) * width, (x + 1) * zw) -
-                                               std::max(zx * width, x * zw);
+                        const int64_t across =
+                            std::min((zx + 1) * width, (x + 1) * zw) - std::max(zx * width, x * zw);
                         sum += uint64_t(across * down) *
-                               source.Row(static_cast<int32_t>(zy / scale))
-                                   [(zx / scale) * 3 + c];
+                               source.Row(static_cast<int32_t>(zy / scale))[(zx / scale) * 3 + c];
                     }
                 }
                 const uint64_t total = uint64_t(zw) * zh;
@@ -61,8 +60,16 @@ TEST(VideoFrameTest, AreaAveragingIsTheSharpZoomToTheNextWholeScaleAveragedDown)
         int32_t Width, Height;
     };
     // Whole zooms, fractional zooms up (as the fountain's fill), shrinking, one side only.
-    for (const Case c : {Case{40, 30}, {80, 60}, {120, 90}, {144, 108}, {57, 43}, {53, 30},
-                         {20, 15}, {13, 7}, {1, 1}, {40, 91}}) {
+    for (const Case c : {Case{40, 30},
+                         {80, 60},
+                         {120, 90},
+                         {144, 108},
+                         {57, 43},
+                         {53, 30},
+                         {20, 15},
+                         {13, 7},
+                         {1, 1},
+                         {40, 91}}) {
         const int32_t scale = std::max(1, (std::max(c.Width * 30, c.Height * 40) + 1199) / 1200);
         const RgbImage expected = ZoomThenAverage(source, scale, c.Width, c.Height);
         EXPECT_EQ(Resampled(source, c.Width, c.Height).Pixels, expected.Pixels)
@@ -143,7 +150,8 @@ TEST(VideoFrameTest, AFadedFrameIsDarkenedWholeAndTheNextOneIsWholeAgain) {
     VideoFrameComposer composer(layout, base);
     const RgbImage full = composer.Compose(fountain.Pixels.data());
     const RgbImage& black = composer.Compose(fountain.Pixels.data(), 0);
-    EXPECT_TRUE(std::all_of(black.Pixels.begin(), black.Pixels.end(), [](uint8_t v) { return v == 0; }));
+    EXPECT_TRUE(
+        std::all_of(black.Pixels.begin(), black.Pixels.end(), [](uint8_t v) { return v == 0; }));
     const RgbImage half = composer.Compose(fountain.Pixels.data(), 128);
     for (size_t i = 0; i < half.Pixels.size(); i += 997) {
         ASSERT_EQ(half.Pixels[i], (full.Pixels[i] * 128 + 128) >> 8) << i;

@@ -33,17 +33,18 @@ VideoLayoutRequest Everything(int32_t width, int32_t height, VideoFit fit) {
 TEST(VideoLayoutTest, NamedSizesAndWxHAreReadAndEverythingElseRefused) {
     int32_t width = 0, height = 0;
     const std::pair<const char*, std::pair<int32_t, int32_t>> good[] = {
-        {"1080p", {1920, 1080}}, {"720p", {1280, 720}},     {"4k", {3840, 2160}},
-        {"vertical", {1080, 1920}}, {"square", {1080, 1080}}, {"640x480", {640, 480}},
-        {"2x2", {2, 2}},           {"3840x3840", {3840, 3840}},
+        {"1080p", {1920, 1080}},  {"720p", {1280, 720}},
+        {"4k", {3840, 2160}},     {"vertical", {1080, 1920}},
+        {"square", {1080, 1080}}, {"640x480", {640, 480}},
+        {"2x2", {2, 2}},          {"3840x3840", {3840, 3840}},
     };
     for (const auto& [text, size] : good) {
         ASSERT_TRUE(ParseVideoSize(text, width, height)) << text;
         EXPECT_EQ(std::make_pair(width, height), size) << text;
     }
-    for (const char* bad : {"", "1080", "1921x1080", "1920x1081", "0x0", "3842x2160", "-2x2",
-                            "1920X1080", "1920x", "x1080", "1920x1080x2", " 1920x1080", "1080P",
-                            "+1920x1080", "1920 x1080", "4096x2160"}) {
+    for (const char* bad :
+         {"", "1080", "1921x1080", "1920x1081", "0x0", "3842x2160", "-2x2", "1920X1080", "1920x",
+          "x1080", "1920x1080x2", " 1920x1080", "1080P", "+1920x1080", "1920 x1080", "4096x2160"}) {
         EXPECT_FALSE(ParseVideoSize(bad, width, height)) << bad;
     }
 }
@@ -103,10 +104,9 @@ TEST(VideoLayoutTest, TheSiteShapesPutThePanelBesideOrBelow) {
 // Every shape, every fit, every choice of parts: the fountain keeps its shape, and everything
 // lies inside the frame (the cover and lines inside the panel) and apart.
 TEST(VideoLayoutTest, EveryShapeKeepsThePartsInsideAndApart) {
-    std::vector<std::pair<int32_t, int32_t>> sizes = {{2, 2},       {398, 298},  {400, 300},
-                                                      {402, 300},   {640, 480},  {3840, 3840},
-                                                      {3840, 2},    {2, 3840},   {1000, 560},
-                                                      {560, 1000},  {1920, 800}, {3840, 2160}};
+    std::vector<std::pair<int32_t, int32_t>> sizes = {
+        {2, 2},    {398, 298}, {400, 300},  {402, 300},  {640, 480},  {3840, 3840},
+        {3840, 2}, {2, 3840},  {1000, 560}, {560, 1000}, {1920, 800}, {3840, 2160}};
     for (int32_t w = 200; w <= 3840; w += 362) {
         for (int32_t h = 150; h <= 3840; h += 478) {
             sizes.emplace_back(w, h);
@@ -115,8 +115,13 @@ TEST(VideoLayoutTest, EveryShapeKeepsThePartsInsideAndApart) {
     for (const auto& [width, height] : sizes) {
         for (const VideoFit fit : {VideoFit::Whole, VideoFit::Fill}) {
             for (int parts = 0; parts < 16; ++parts) {
-                VideoLayoutRequest request{width, height, fit, (parts & 1) != 0,
-                                           (parts & 2) != 0, (parts & 4) != 0, (parts & 8) != 0};
+                VideoLayoutRequest request{width,
+                                           height,
+                                           fit,
+                                           (parts & 1) != 0,
+                                           (parts & 2) != 0,
+                                           (parts & 4) != 0,
+                                           (parts & 8) != 0};
                 const VideoLayout layout = LayOutVideoFrame(request);
                 const std::string name = std::to_string(width) + "x" + std::to_string(height) +
                                          (fit == VideoFit::Fill ? " fill " : " whole ") +
