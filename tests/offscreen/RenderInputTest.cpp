@@ -2,11 +2,11 @@
 
 #include "offscreen/Explain.h"
 #include "audio/Waveform.h"
-#include "tools/render/RenderAudio.h"
+#include "tools/render/command/RenderAudio.h"
 #include "offscreen/RenderOptions.h"
 #include "offscreen/TraceLine.h"
 #include "tests/support/TempFile.h"
-#include "tools/render/SettingsFile.h"
+#include "tools/render/command/SettingsFile.h"
 
 #include "fountain/SettingsFailure.h"
 

@@ -7,7 +7,7 @@
 #include "offscreen/SoftwareCanvas.h"
 #include "offscreen/TraceLine.h"
 #include "tests/support/RgbPixels.h"
-#include "tools/render/FrameImage.h"
+#include "tools/render/outputs/FrameImage.h"
 
 #include "fountain/FrameStep.h"
 

@@ -8,7 +8,7 @@
 #include "tools/render-docs/ManualPage.h"
 #include "tools/render-docs/ReadmeExamples.h"
 #include "offscreen/RenderOptions.h"
-#include "tools/render/FrameSink.h"
+#include "tools/render/outputs/FrameSink.h"
 
 #include <cstdio>
 #include <fstream>

@@ -3,8 +3,8 @@
 #include "offscreen/FrameRate.h"
 #include "audio/Wav.h"
 #include "audio/Waveform.h"
-#include "tools/render/RenderAudio.h"
-#include "tools/render/AudioDecoder.h"
+#include "tools/render/command/RenderAudio.h"
+#include "tools/render/ffmpeg/AudioDecoder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

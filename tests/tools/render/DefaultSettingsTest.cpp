@@ -1,6 +1,6 @@
 // Where the renderer looks for its settings when none are named: the XDG data folders, in order.
 
-#include "tools/render/DefaultSettings.h"
+#include "tools/render/command/DefaultSettings.h"
 
 #include <gtest/gtest.h>
 

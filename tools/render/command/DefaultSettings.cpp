@@ -1,6 +1,6 @@
 // The search of the XDG data folders for the default settings file.
 
-#include "tools/render/DefaultSettings.h"
+#include "tools/render/command/DefaultSettings.h"
 
 #include <algorithm>
 #include <filesystem>

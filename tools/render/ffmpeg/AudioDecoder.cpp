@@ -1,11 +1,11 @@
 // DecodeAudioFile and DecodeAudioBytes: any audio FFmpeg's libraries read, from a file or memory.
 
-#include "tools/render/AudioDecoder.h"
+#include "tools/render/ffmpeg/AudioDecoder.h"
 
 #include "audio/SampleRounding.h"
 #include "audio/Wav.h"
 
-#include "tools/render/FfmpegSupport.h"
+#include "tools/render/ffmpeg/FfmpegSupport.h"
 
 #include <algorithm>
 #include <cstdio>

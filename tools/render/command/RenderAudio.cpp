@@ -1,12 +1,12 @@
 // The renderer's music: the tune or a file, through FFmpeg's module where the build has it.
 
-#include "tools/render/RenderAudio.h"
+#include "tools/render/command/RenderAudio.h"
 
 #include "audio/Tune.h"
 #include "audio/Wav.h"
 
 #ifdef GLOWMOTE_RENDER_FFMPEG
-#include "tools/render/FfmpegLoader.h"
+#include "tools/render/ffmpeg/FfmpegLoader.h"
 #endif
 
 bool LoadRenderAudio(const std::string& path, Audio& audio, std::string& error,

@@ -1,6 +1,6 @@
 // StopSignals: a flag that the handler sets and the run polls between frames.
 
-#include "tools/render/StopSignals.h"
+#include "tools/render/command/StopSignals.h"
 
 #include <atomic>
 #include <csignal>

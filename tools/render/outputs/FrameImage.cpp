@@ -1,6 +1,6 @@
 // A frame's surface as RGB bytes and as a PNG.
 
-#include "tools/render/FrameImage.h"
+#include "tools/render/outputs/FrameImage.h"
 
 #include "tools/common/Png.h"
 

@@ -2,7 +2,7 @@
 
 // LoadFfmpegModule: glowmote-render-ffmpeg.so, opened on first use.
 
-#include "tools/render/FfmpegModule.h"
+#include "tools/render/ffmpeg/FfmpegModule.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 // AtomicOutput: a temporary file beside the final name, renamed over it when complete.
 
-#include "tools/render/AtomicOutput.h"
+#include "tools/render/command/AtomicOutput.h"
 
 #include <algorithm>
 #include <cerrno>

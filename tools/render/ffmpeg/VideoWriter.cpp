@@ -1,12 +1,12 @@
 // VideoWriter: frames and sound into a video file through FFmpeg's libraries.
 
-#include "tools/render/VideoWriter.h"
+#include "tools/render/ffmpeg/VideoWriter.h"
 
 #include "offscreen/RenderOptions.h"
 
-#include "tools/render/FfmpegSupport.h"
-#include "tools/render/FramePipeline.h"
-#include "tools/render/VideoConversion.h"
+#include "tools/render/ffmpeg/FfmpegSupport.h"
+#include "tools/render/ffmpeg/FramePipeline.h"
+#include "tools/render/ffmpeg/VideoConversion.h"
 
 extern "C" {
 #include <libavutil/audio_fifo.h>

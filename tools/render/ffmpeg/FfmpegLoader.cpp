@@ -1,6 +1,6 @@
 // LoadFfmpegModule: finds the module from /proc/self/exe and opens it with the dynamic loader.
 
-#include "tools/render/FfmpegLoader.h"
+#include "tools/render/ffmpeg/FfmpegLoader.h"
 
 #include <cerrno>
 #include <cstring>

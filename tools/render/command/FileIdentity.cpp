@@ -1,6 +1,6 @@
 // FileIdentity: a file's device and number, from stat or from the Windows file information.
 
-#include "tools/render/FileIdentity.h"
+#include "tools/render/command/FileIdentity.h"
 
 #ifdef _WIN32
 #include <windows.h>

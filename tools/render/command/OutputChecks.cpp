@@ -1,9 +1,9 @@
 // The checks of a run's outputs against the file system and against its inputs.
 
-#include "tools/render/OutputChecks.h"
+#include "tools/render/command/OutputChecks.h"
 
-#include "tools/render/AtomicOutput.h"
-#include "tools/render/FileIdentity.h"
+#include "tools/render/command/AtomicOutput.h"
+#include "tools/render/command/FileIdentity.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 // Progress: the renderer's progress line on the terminal.
 
-#include "tools/render/Progress.h"
+#include "tools/render/command/Progress.h"
 
 #include <string>
 

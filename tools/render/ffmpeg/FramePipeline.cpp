@@ -1,6 +1,6 @@
 // FramePipeline: a bounded hand-off of frames through two worker threads.
 
-#include "tools/render/FramePipeline.h"
+#include "tools/render/ffmpeg/FramePipeline.h"
 
 #include <cstring>
 #include <system_error>

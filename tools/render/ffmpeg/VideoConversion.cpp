@@ -1,6 +1,6 @@
 // VideoConversion: RGB frames as zoomed yuv420p pictures, the plain way and the fast one.
 
-#include "tools/render/VideoConversion.h"
+#include "tools/render/ffmpeg/VideoConversion.h"
 
 #include <cstddef>
 #include <cstring>

@@ -1,9 +1,9 @@
 // The FFmpeg module's entry: the audio reader and the video writer behind the seam.
 
-#include "tools/render/FfmpegModule.h"
+#include "tools/render/ffmpeg/FfmpegModule.h"
 
-#include "tools/render/AudioDecoder.h"
-#include "tools/render/VideoWriter.h"
+#include "tools/render/ffmpeg/AudioDecoder.h"
+#include "tools/render/ffmpeg/VideoWriter.h"
 
 namespace {
 

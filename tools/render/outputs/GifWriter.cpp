@@ -1,6 +1,6 @@
 // GifWriter: frames into an animated GIF through giflib.
 
-#include "tools/render/GifWriter.h"
+#include "tools/render/outputs/GifWriter.h"
 
 #include <gif_lib.h>
 

@@ -1,6 +1,6 @@
 // GifTiming: which frames a GIF shows and their delays, keeping real time.
 
-#include "tools/render/GifTiming.h"
+#include "tools/render/outputs/GifTiming.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // The renderer's settings file: opening and reading it on Windows and on POSIX systems.
 
-#include "tools/render/SettingsFile.h"
+#include "tools/render/command/SettingsFile.h"
 
 #include "fountain/SettingsFailure.h"
 #include "fountain/SettingsFile.h"
