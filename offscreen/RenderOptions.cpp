@@ -2,6 +2,8 @@
 
 #include "offscreen/RenderOptions.h"
 
+#include "offscreen/VideoClip.h"
+
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -63,6 +65,66 @@ std::string Wrapped(std::string_view text, size_t start, size_t width) {
     return out;
 }
 
+bool ParseFit(std::string_view text, VideoFit& fit) {
+    if (text == "whole" || text == "fill") {
+        fit = text == "whole" ? VideoFit::Whole : VideoFit::Fill;
+        return true;
+    }
+    return false;
+}
+
+bool ParseQuality(std::string_view text, VideoQuality& quality) {
+    const std::pair<std::string_view, VideoQuality> names[] = {{"high", VideoQuality::High},
+                                                               {"standard", VideoQuality::Standard},
+                                                               {"small", VideoQuality::Small}};
+    for (const auto& [name, value] : names) {
+        if (text == name) {
+            quality = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+// "#rrggbb", or anything else as a picture's path (read before the run).
+bool ParseBackground(std::string_view text, RenderOptions& options) {
+    options.Background = text;
+    options.BackgroundColour.reset();
+    if (text.empty()) {
+        return false;
+    }
+    if (text.front() != '#') {
+        return true;
+    }
+    uint32_t colour = 0;
+    const std::string_view hex = text.substr(1);
+    const auto [stop, failure] = std::from_chars(hex.data(), hex.data() + hex.size(), colour, 16);
+    if (hex.size() != 6 || failure != std::errc{} || stop != hex.data() + hex.size() ||
+        hex.front() == '+' || hex.front() == '-') {
+        return false;
+    }
+    options.BackgroundColour = colour;
+    return true;
+}
+
+// "8000000", "8000k" or "8M" bits per second, from 10k to 1000M.
+bool ParseBitrate(std::string_view text, int64_t& bitsPerSecond) {
+    int64_t unit = 1;
+    if (!text.empty() && (text.back() == 'k' || text.back() == 'K')) {
+        unit = 1000;
+        text.remove_suffix(1);
+    } else if (!text.empty() && text.back() == 'M') {
+        unit = 1000000;
+        text.remove_suffix(1);
+    }
+    int64_t value = 0;
+    if (!ParseNumber(text, value) || value <= 0 || value > int64_t{1000000000} / unit) {
+        return false;
+    }
+    bitsPerSecond = value * unit;
+    return bitsPerSecond >= 10000;
+}
+
 } // namespace
 
 std::string_view PixelFormatName(PixelFormat format) {
@@ -81,7 +143,14 @@ std::string_view PixelFormatName(PixelFormat format) {
     return "pal8";
 }
 
+int64_t ClipStartFrame(const RenderOptions& options) {
+    return options.Start ? ClipFirstFrame(*options.Start, options.Fps) : 1;
+}
+
 int64_t RunFrameCount(const RenderOptions& options, int64_t audioFrames, int32_t sampleRate) {
+    if (options.Duration) {
+        return FramesIn(*options.Duration, options.Fps);
+    }
     if (options.Frames) {
         return *options.Frames;
     }
@@ -89,9 +158,11 @@ int64_t RunFrameCount(const RenderOptions& options, int64_t audioFrames, int32_t
         // The tolerance keeps a product such as 0.7 × 10 from falling just short of 7.
         return static_cast<int64_t>(std::floor(*options.Seconds * options.Fps.PerSecond() + 1e-9));
     }
+    // Every frame from the first of the run whose tick still falls inside the audio.
+    const int64_t first = ClipStartFrame(options);
     int64_t frames = 0;
-    while (frames < MaxRunFrames(options.Fps) &&
-           FrameTick(frames + 1, options.Fps) * sampleRate / 1000 < audioFrames) {
+    while (first + frames <= MaxRunFrames(options.Fps) &&
+           FrameTick(first + frames, options.Fps) * sampleRate / 1000 < audioFrames) {
         ++frames;
     }
     return frames;
@@ -100,6 +171,9 @@ int64_t RunFrameCount(const RenderOptions& options, int64_t audioFrames, int32_t
 bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& options,
                         std::string& error) {
     using Setter = std::function<bool(std::string_view)>;
+    const std::string videoSizeExpected =
+        "WxH with even sides up to 3840 (such as 1920x1080) or one of " +
+        std::string(VideoSizeNames());
     const auto text = [](std::string& target) -> Setter {
         return [&target](std::string_view v) {
             target = v;
@@ -109,7 +183,7 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
     struct Valued {
         std::string_view Name;
         Setter Set;
-        std::string_view Expected;
+        std::string Expected;
     };
     const Valued valued[] = {
         {"--audio", text(options.AudioPath), "a file"},
@@ -154,10 +228,43 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
          "a file ending in .mp4, .mkv or .webm"},
         {"--video-scale",
          [&](std::string_view v) {
+             options.VideoScaleGiven = true;
              return ParseNumber(v, options.VideoScale) && options.VideoScale >= 1 &&
                     options.VideoScale <= MaxVideoScale;
          },
          "a whole number from 1 to 8"},
+        {"--video-size",
+         [&](std::string_view v) {
+             return ParseVideoSize(v, options.VideoWidth, options.VideoHeight);
+         },
+         videoSizeExpected},
+        {"--video-fit", [&](std::string_view v) { return ParseFit(v, options.Fit); },
+         "whole or fill"},
+        {"--background", [&](std::string_view v) { return ParseBackground(v, options); },
+         "a colour #rrggbb or a PNG or JPEG picture"},
+        {"--start",
+         [&](std::string_view v) {
+             double seconds = 0;
+             return ParseClipTime(v, seconds) && (options.Start = seconds, true);
+         },
+         "a time, 0 or more: seconds (75.5) or m:ss.ms (1:15.5)"},
+        {"--duration",
+         [&](std::string_view v) {
+             double seconds = 0;
+             return ParseClipTime(v, seconds) && seconds > 0 && (options.Duration = seconds, true);
+         },
+         "a time above 0: seconds (15) or m:ss.ms (0:15)"},
+        {"--fade",
+         [&](std::string_view v) {
+             return ParseNumber(v, options.Fade) && std::isfinite(options.Fade) &&
+                    options.Fade >= 0 && options.Fade <= 60;
+         },
+         "seconds from 0 to 60"},
+        {"--quality", [&](std::string_view v) { return ParseQuality(v, options.Quality); },
+         "high, standard or small"},
+        {"--video-bitrate",
+         [&](std::string_view v) { return ParseBitrate(v, options.VideoBitrate); },
+         "bits per second from 10k to 1000M, such as 8M, 2500k or 4000000"},
         {"--sheet", text(options.SheetPath), "a file"},
         {"--trace", text(options.TracePath), "a file"},
         {"--explain-settings", text(options.ExplainPath), "a file"},
@@ -214,10 +321,39 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
         error = "--frames and --seconds cannot be given together";
         return false;
     }
+    if (options.Duration && (options.Frames || options.Seconds)) {
+        error = std::string("--duration and ") + (options.Frames ? "--frames" : "--seconds") +
+                " cannot be given together: both say how long the run is";
+        return false;
+    }
+    if (options.VideoPath.empty() && (options.VideoWidth != 0 || !options.Background.empty() ||
+                                      options.Fade > 0 || options.VideoBitrate != 0)) {
+        error = std::string(options.VideoWidth != 0       ? "--video-size"
+                            : !options.Background.empty() ? "--background"
+                            : options.Fade > 0            ? "--fade"
+                                                          : "--video-bitrate") +
+                " shapes the video: give --video FILE";
+        return false;
+    }
+    if (options.VideoScaleGiven && options.VideoWidth != 0) {
+        error = "--video-scale and --video-size cannot be given together: --video-size sets the "
+                "frame, --video-fit how the fountain fills it";
+        return false;
+    }
+    const std::string_view container = VideoContainerOf(options.VideoPath);
+    if ((container == "mkv" || container == "webm") &&
+        options.Fps.Numerator > 1000 * options.Fps.Denominator) {
+        error = "--fps above 1000 cannot be written in ." + std::string(container) +
+                ": its clock counts milliseconds; write .mp4";
+        return false;
+    }
     const int64_t limit = MaxRunFrames(options.Fps);
-    if ((options.Frames && *options.Frames > limit) ||
-        (options.Seconds &&
-         std::floor(*options.Seconds * options.Fps.PerSecond()) > double(limit))) {
+    const double first = options.Start ? std::ceil(*options.Start * options.Fps.PerSecond()) : 0;
+    const auto tooLong = [&](double frames) { return first + frames > double(limit); };
+    if ((options.Frames && tooLong(double(*options.Frames))) ||
+        (options.Seconds && tooLong(std::floor(*options.Seconds * options.Fps.PerSecond()))) ||
+        (options.Duration && tooLong(std::floor(*options.Duration * options.Fps.PerSecond()))) ||
+        tooLong(0)) {
         error = "the run is too long: its ticks would not fit the 32-bit millisecond counter";
         return false;
     }
@@ -266,6 +402,11 @@ Time
   --frames N         number of frames
   --seconds S        S x F frames, rounded down
                      (default: every frame whose tick still falls inside the audio)
+  --start TIME       a clip from TIME into the song (seconds, 75.5, or m:ss.ms, 1:15.5) for
+                     every output: the sound from there, and the frames the whole run has there,
+                     byte for byte (the fountain runs from the song's start, drawing nothing,
+                     up to TIME); PNG frames keep the song's frame numbers
+  --duration TIME    the clip's length (default: to the end of the music)
 
 Drawing
   --format FORMAT    pixel format of the drawing surface and the sprite sheet's pattern surface:
@@ -288,6 +429,20 @@ Output (at least one of )" +
                      AAC) or FILE.webm (VP9 and Opus); the sound is cut to the frames' length
   --video-scale N    zooms the video's pictures N times, 1 to 8 (default 1), with sharp pixels:
                      3 makes 1200 by 900
+  --video-size SIZE  the video's frame: WxH (even sides up to 3840) or 1080p (1920x1080), 720p
+                     (1280x720), 4k (3840x2160), vertical (1080x1920), square (1080x1080); the
+                     fountain is never stretched, and beside or below it, where the frame has
+                     room, the panel of the title and cover
+  --video-fit FIT    whole (default: the largest whole scale that fits, sharp pixels) or fill
+                     (the largest scale that fits: the next whole scale up, area-averaged down)
+  --background BG    around the fountain: black (default), a colour #rrggbb, or a PNG or JPEG
+                     picture, scaled to cover the frame, centred and darkened; the fountain is
+                     added onto it
+  --fade S           fades the video's picture and sound in and out over S seconds at its ends
+  --quality Q        high, standard (default) or small: H.264 at CRF 14, 18 or 23 with AAC at
+                     256, 192 or 128 kbit/s; VP9 at CRF 24, 30 or 36 with Opus at the same
+  --video-bitrate R  a target bit rate for the pictures in place of the quality's CRF: 8M,
+                     2500k or 4000000 (bits per second)
   --out DIR          writes frames as DIR/frame-NNNNN.png (8-bit RGB, each surface channel
                      expanded to 8 bits with no bit replication), taken at the present, before
                      the clear; DIR is made if missing. At the end the new frames replace those

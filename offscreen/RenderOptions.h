@@ -4,12 +4,16 @@
 
 #include "drawing/SoftwareSurface.h"
 #include "offscreen/FrameRate.h"
+#include "offscreen/VideoLayout.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// How much the video's encoders keep: "standard" is what the files have always had.
+enum class VideoQuality { High, Standard, Small };
 
 struct RenderOptions {
     std::string AudioPath; // empty: the built-in tune
@@ -25,6 +29,18 @@ struct RenderOptions {
     std::string GifPath;
     std::string VideoPath;
     int32_t VideoScale = 1;
+    bool VideoScaleGiven = false;
+    // --video-size: the frame's own shape; 0 by 0 for 400 × VideoScale by 300 × VideoScale.
+    int32_t VideoWidth = 0, VideoHeight = 0;
+    VideoFit Fit = VideoFit::Whole;
+    // --background: empty for black, else "#rrggbb" (BackgroundColour) or a picture's path.
+    std::string Background;
+    std::optional<uint32_t> BackgroundColour; // 0xRRGGBB
+    // The clip: from Start seconds into the song, Duration seconds long (else to the end).
+    std::optional<double> Start, Duration;
+    double Fade = 0; // seconds at each end of the video
+    VideoQuality Quality = VideoQuality::Standard;
+    int64_t VideoBitrate = 0; // bits per second; 0: by the quality
     std::string SheetPath;
     std::string TracePath;
     std::string ExplainPath;
@@ -79,5 +95,8 @@ std::string_view VideoContainerOf(std::string_view path);
 std::string RenderHelpText();
 
 // The number of frames of a run: --frames, else --seconds (the frames whose tick lies within
-// them), else every frame whose tick still falls inside the audio.
+// them), else every frame whose tick still falls inside the audio. With --start or --duration,
+// the frames of the clip (from ClipStartFrame on).
 int64_t RunFrameCount(const RenderOptions& options, int64_t audioFrames, int32_t sampleRate);
+// The song's frame that is the run's first: 1, or the first of the clip.
+int64_t ClipStartFrame(const RenderOptions& options);

@@ -26,6 +26,15 @@ std::string FormatWords() {
     return words;
 }
 
+std::string VideoSizeWords() {
+    std::string words = "words";
+    for (const NamedVideoSize& size : NamedVideoSizes) {
+        words += ' ';
+        words += size.Name;
+    }
+    return words;
+}
+
 std::string VideoFiles() {
     std::string files = "files";
     // The containers the video writer takes, as it tells them from a name.
@@ -57,6 +66,10 @@ std::vector<ValueKind> ValueKinds() {
         {"--trace", "files"},
         {"--out", "folders"},
         {"--format", FormatWords()},
+        {"--video-size", VideoSizeWords()},
+        {"--video-fit", "words whole fill"},
+        {"--quality", "words high standard small"},
+        {"--background", "files png jpg jpeg"},
     };
 }
 

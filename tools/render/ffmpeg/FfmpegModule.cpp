@@ -9,10 +9,10 @@ namespace {
 
 class ModuleVideoOutput final : public VideoOutput {
   public:
-    bool Open(const std::string& path, const std::string& writingPath, int32_t width,
-              int32_t height, int32_t scale, FrameRate rate, const Audio& audio,
+    bool Open(const std::string& path, const std::string& writingPath, const VideoFrameSetup& frame,
+              const VideoEncoding& encoding, FrameRate rate, const Audio& audio,
               std::string& error) override {
-        return writer_.Open(path, writingPath, width, height, scale, rate, audio, error);
+        return writer_.Open(path, writingPath, frame, encoding, rate, audio, error);
     }
     bool AddFrame(const uint8_t* rgb, std::string& error) override {
         return writer_.AddFrame(rgb, error);

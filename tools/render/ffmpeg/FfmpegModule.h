@@ -5,6 +5,8 @@
 // writes a video, and starts quickly for everything else.
 
 #include "offscreen/FrameRate.h"
+#include "offscreen/RenderOptions.h"
+#include "offscreen/VideoFrame.h"
 #include "audio/Audio.h"
 
 #include <cstdint>
@@ -13,15 +15,29 @@
 
 // Raised with every change below: the program and the module are built together, and a module of
 // another build is refused rather than called wrongly.
-constexpr int32_t FfmpegModuleVersion = 1;
+constexpr int32_t FfmpegModuleVersion = 2;
+
+// What a video's frames are made of besides the fountain's pictures.
+struct VideoFrameSetup {
+    VideoLayout Layout;     // the frame's size and the fountain's place
+    RgbImage Base;          // the frame around and under the fountain; empty: black
+    int64_t Frames = 0;     // pictures in the video
+    int64_t FadeFrames = 0; // pictures faded in at the start and out at the end
+};
+
+// How much the encoders keep.
+struct VideoEncoding {
+    VideoQuality Quality = VideoQuality::Standard;
+    int64_t BitRate = 0; // bits per second for the pictures; 0: the quality's CRF
+};
 
 // VideoWriter (tools/render/VideoWriter.h) through the seam.
 class VideoOutput {
   public:
     virtual ~VideoOutput() = default;
-    virtual bool Open(const std::string& path, const std::string& writingPath, int32_t width,
-                      int32_t height, int32_t scale, FrameRate rate, const Audio& audio,
-                      std::string& error) = 0;
+    virtual bool Open(const std::string& path, const std::string& writingPath,
+                      const VideoFrameSetup& frame, const VideoEncoding& encoding, FrameRate rate,
+                      const Audio& audio, std::string& error) = 0;
     virtual bool AddFrame(const uint8_t* rgb, std::string& error) = 0;
     virtual bool Close(std::string& error) = 0;
 };
