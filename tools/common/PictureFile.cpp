@@ -51,9 +51,8 @@ bool ReadPictureFile(const std::string& path, RgbImage& picture, std::string& er
     std::unique_ptr<stbi_uc, PixelsFree> pixels(
         stbi_load_from_memory(bytes.data(), length, &width, &height, &channels, 3));
     if (!pixels || width <= 0 || height <= 0) {
-        error = "cannot read picture " + path + ": " + (stbi_failure_reason() != nullptr
-                                                            ? stbi_failure_reason()
-                                                            : "damaged");
+        error = "cannot read picture " + path + ": " +
+                (stbi_failure_reason() != nullptr ? stbi_failure_reason() : "damaged");
         return false;
     }
     picture = RgbImage(width, height);
