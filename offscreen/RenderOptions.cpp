@@ -260,6 +260,12 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
                     options.Fade >= 0 && options.Fade <= 60;
          },
          "seconds from 0 to 60"},
+        {"--title", [&](std::string_view v) { return options.Title = std::string(v), true; },
+         "a text"},
+        {"--artist", [&](std::string_view v) { return options.Artist = std::string(v), true; },
+         "a text"},
+        {"--cover", text(options.CoverPath), "a PNG or JPEG picture"},
+        {"--font", text(options.FontPath), "a font file (TrueType, OpenType)"},
         {"--quality", [&](std::string_view v) { return ParseQuality(v, options.Quality); },
          "high, standard or small"},
         {"--video-bitrate",
@@ -278,6 +284,10 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
         }
         if (arg == "--quiet" || arg == "-q") {
             options.Quiet = true;
+            continue;
+        }
+        if (arg == "--no-text" || arg == "--no-cover") {
+            (arg == "--no-text" ? options.NoText : options.NoCover) = true;
             continue;
         }
         const size_t equals = arg.find('=');
@@ -438,6 +448,15 @@ Output (at least one of )" +
   --background BG    around the fountain: black (default), a colour #rrggbb, or a PNG or JPEG
                      picture, scaled to cover the frame, centred and darkened; the fountain is
                      added onto it
+  --title TEXT       the panel's title (default: the music's title tag, else its file's name)
+  --artist TEXT      the panel's artist (default: the music's artist tag); the album tag comes
+                     below where there is room
+  --cover FILE       the panel's cover picture, PNG or JPEG (default: the picture the music file
+                     holds: MP3, FLAC, M4A, Ogg)
+  --no-text          no title, artist or album
+  --no-cover         no cover picture
+  --font FILE        the font of the text (default: DejaVu Sans; characters it lacks come from
+                     the other fonts installed, and one that no font has is named in a warning)
   --fade S           fades the video's picture and sound in and out over S seconds at its ends
   --quality Q        high, standard (default) or small: H.264 at CRF 14, 18 or 23 with AAC at
                      256, 192 or 128 kbit/s; VP9 at CRF 24, 30 or 36 with Opus at the same

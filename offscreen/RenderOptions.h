@@ -41,6 +41,10 @@ struct RenderOptions {
     double Fade = 0; // seconds at each end of the video
     VideoQuality Quality = VideoQuality::Standard;
     int64_t VideoBitrate = 0; // bits per second; 0: by the quality
+    // The panel: the music's tags and cover unless replaced or left out.
+    std::optional<std::string> Title, Artist;
+    std::string CoverPath, FontPath;
+    bool NoText = false, NoCover = false;
     std::string SheetPath;
     std::string TracePath;
     std::string ExplainPath;

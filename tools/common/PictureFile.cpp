@@ -29,10 +29,19 @@ bool ReadPictureFile(const std::string& path, RgbImage& picture, std::string& er
         error = "cannot read picture " + path + ": " + std::strerror(errno);
         return false;
     }
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)),
-                                           std::istreambuf_iterator<char>());
-    if (file.bad() || bytes.size() > size_t{1} << 30) {
-        error = "cannot read picture " + path + (file.bad() ? ": read failed" : ": too large");
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                     std::istreambuf_iterator<char>());
+    if (file.bad()) {
+        error = "cannot read picture " + path + ": read failed";
+        return false;
+    }
+    return ReadPictureBytes(bytes, path, picture, error);
+}
+
+bool ReadPictureBytes(const std::vector<uint8_t>& bytes, const std::string& path, RgbImage& picture,
+                      std::string& error) {
+    if (bytes.size() > size_t{1} << 30) {
+        error = "cannot read picture " + path + ": too large";
         return false;
     }
     const int length = static_cast<int>(bytes.size());

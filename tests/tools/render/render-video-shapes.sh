@@ -34,7 +34,8 @@ PY
 }
 
 "$render" --audio song.wav --seconds 3 --out frames --every 90 --quiet || fail "--out exited $?"
-# Shape, fit, where the fountain goes (with no panel, centred) and how it is zoomed.
+# Shape, fit, where the fountain goes (moved aside for the file's name as the title) and how it
+# is zoomed.
 while read -r size fit width height x y w h flags; do
   name="$size-$fit.mp4"
   "$render" --audio song.wav --seconds 3 --video "$name" --video-size "$size" --video-fit "$fit" \
@@ -44,11 +45,69 @@ while read -r size fit width height x y w h flags; do
   compare_region "$name" 90 frames/frame-00090.png "$x" "$y" "$w" "$h" "$flags" ||
     fail "$name: the fountain's region is not the fountain at that zoom"
 done <<SHAPES
-1080p whole 1920 1080 360 90 1200 900 neighbor
-1080p fill 1920 1080 240 0 1440 1080 area
-vertical whole 1080 1920 140 660 800 600 neighbor
-square fill 1080 1080 0 135 1080 810 area
+1080p whole 1920 1080 90 90 1200 900 neighbor
+1080p fill 1920 1080 0 0 1440 1080 area
+vertical whole 1080 1920 140 140 800 600 neighbor
+square fill 1080 1080 0 0 1080 810 area
 SHAPES
+
+# A tagged FLAC with a cover: the title, artist and album in their boxes, the cover in its place
+# and the fountain in its own, in each site shape. The boxes are those of offscreen/VideoLayout.
+ffmpeg -v error -nostdin -f lavfi -i 'sine=frequency=330:duration=4,volume=6' \
+  -f lavfi -i 'gradients=size=320x320:duration=1:seed=7' -map 0:a -map 1:v -frames:v 1 -c:v png \
+  -disposition:v attached_pic -metadata title='Звёздная ночь' -metadata artist='Анна Ёлкина' \
+  -metadata album='Ночные песни' -c:a flac tagged.flac || fail "cannot make the tagged FLAC"
+ffmpeg -v error -nostdin -i tagged.flac -map 0:v -frames:v 1 cover.png
+"$render" --audio tagged.flac --seconds 3 --out tagged-frames --every 90 --quiet
+# ink VIDEO X Y W H: whether the box holds text (bright pixels) in frame 90.
+ink() {
+  ffmpeg -y -v error -nostdin -i "$1" -vf "select=eq(n\,89),crop=$4:$5:$2:$3" -frames:v 1 \
+    -f rawvideo -pix_fmt gray box.gray || return 1
+  python3 -c '
+import sys
+data = open("box.gray", "rb").read()
+bright = sum(1 for v in data if v > 120)
+print(f"{bright} bright pixels of {len(data)}")
+sys.exit(0 if bright > len(data) // 100 else 1)'
+}
+font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+while read -r size fx fy fw fh cx cy cs lines; do
+  name="tagged-$size.mp4"
+  "$render" --audio tagged.flac --seconds 3 --video "$name" --video-size "$size" --font "$font" \
+    --quiet || fail "$name exited $?"
+  compare_region "$name" 90 tagged-frames/frame-00090.png "$fx" "$fy" "$fw" "$fh" neighbor ||
+    fail "$name: the fountain is not in its place"
+  compare_region "$name" 90 cover.png "$cx" "$cy" "$cs" "$cs" area ||
+    fail "$name: the cover is not in its place"
+  read -ra boxes <<< "$lines"
+  for ((i = 0; i < ${#boxes[@]}; i += 4)); do
+    ink "$name" "${boxes[@]:i:4}" || fail "$name: no text in box ${boxes[*]:i:4}"
+  done
+done <<TAGGED
+1080p 90 90 1200 900 1330 184 550 1330 754 550 60 1330 814 550 46 1330 860 550 35
+vertical 140 140 800 600 210 904 660 40 1584 1000 73 40 1657 1000 55 40 1712 1000 43
+square 140 140 800 600 40 780 260 320 802 720 94 320 896 720 68 320 964 720 53
+TAGGED
+# Without text or cover the frame keeps no panel: the fountain is centred.
+"$render" --audio tagged.flac --seconds 3 --video bare.mp4 --video-size 1080p --no-text \
+  --no-cover --quiet || fail "--no-text --no-cover exited $?"
+compare_region bare.mp4 90 tagged-frames/frame-00090.png 360 90 1200 900 neighbor ||
+  fail "without a panel the fountain is not centred"
+# A CJK title in a CJK font, a character no font has: warned about by name, the rest drawn.
+"$render" --audio tagged.flac --seconds 3 --video cjk.mp4 --video-size vertical \
+  --title '星空の夜' --artist "Anna $(printf '\U0010FFFD') Jolkina" \
+  --font /usr/share/fonts/truetype/wqy/wqy-microhei.ttc --quiet 2> cjk.txt || fail "CJK exited $?"
+ink cjk.mp4 40 1584 1000 73 || fail "the CJK title is not drawn"
+ink cjk.mp4 40 1657 1000 55 || fail "the rest of the artist is not drawn"
+grep -q "U+10FFFD" cjk.txt || fail "no warning of the missing character: $(cat cjk.txt)"
+# A title far too long is cut, never drawn outside its box.
+"$render" --audio tagged.flac --seconds 3 --video long.mp4 --video-size 1080p --no-cover \
+  --title "$(printf 'Long title %.0s' {1..40})" --font "$font" --quiet || fail "long exited $?"
+ink long.mp4 1330 510 550 60 || fail "the long title is not drawn"
+ffmpeg -y -v error -nostdin -i long.mp4 -vf 'select=eq(n\,89),crop=40:1080:1880:0' -frames:v 1 \
+  -f rawvideo -pix_fmt gray edge.gray
+python3 -c 'import sys; d = open("edge.gray", "rb").read(); sys.exit(0 if max(d) < 40 else 1)' ||
+  fail "the long title is drawn past its box"
 
 # A background colour lies around the fountain; the glow is added onto it.
 "$render" --audio song.wav --seconds 1 --video colour.mp4 --video-size 720p \
@@ -143,6 +202,10 @@ done <<BAD
 --fade 100
 --quality best
 --video-bitrate 1G
+--video-size 1080p --font notes.txt
+--video-size 1080p --font missing.ttf
+--video-size 1080p --cover notes.txt
+--video-size 1080p --cover missing.png
 BAD
 
 report_checks

@@ -14,6 +14,10 @@
 #include "tools/render/command/StopSignals.h"
 #include "offscreen/VideoClip.h"
 #include "tools/common/PictureFile.h"
+#ifdef GLOWMOTE_RENDER_FFMPEG
+#include "tools/render/command/VideoFrameSetup.h"
+#include "tools/render/ffmpeg/FfmpegLoader.h"
+#endif
 
 #include <algorithm>
 
@@ -174,6 +178,20 @@ int Run(const RenderOptions& options) {
         !ReadPictureFile(options.Background, background, error)) {
         return Fail("--background: " + error, ExitUsage);
     }
+#ifdef GLOWMOTE_RENDER_FFMPEG
+    // The frame's text and pictures, and their font, before anything else is read.
+    VideoFrameSetup videoFrame;
+    if (!options.VideoPath.empty()) {
+        const FfmpegModule* ffmpeg = LoadFfmpegModule(error);
+        if (ffmpeg == nullptr) {
+            return Fail(error);
+        }
+        if (!MakeVideoFrame(options, background.Pixels.empty() ? nullptr : &background, *ffmpeg,
+                            videoFrame, Warn, error)) {
+            return Fail(error, ExitUsage);
+        }
+    }
+#endif
     Settings settings;
     Audio audio;
     int64_t frames = 0; // none for the sprite sheet alone
@@ -192,11 +210,17 @@ int Run(const RenderOptions& options) {
         clipSound = ClipAudio(audio, first, frames, fadeFrames, options.Fps);
     }
 
+    const VideoFrameSetup* video = nullptr;
+#ifdef GLOWMOTE_RENDER_FFMPEG
+    video = &videoFrame;
+    videoFrame.Frames = frames;
+    videoFrame.FadeFrames = fadeFrames;
+#endif
     const SinkSetup setup{options,
                           frames,
                           first,
                           clipped ? &clipSound : &audio,
-                          background.Pixels.empty() ? nullptr : &background,
+                          video,
                           Warn,
                           [&](const std::string& note) {
                               if (!options.Quiet) {

@@ -3,6 +3,7 @@
 #include "tools/render/ffmpeg/FfmpegModule.h"
 
 #include "tools/render/ffmpeg/AudioDecoder.h"
+#include "tools/render/ffmpeg/TextDrawing.h"
 #include "tools/render/ffmpeg/VideoWriter.h"
 
 namespace {
@@ -27,7 +28,27 @@ std::unique_ptr<VideoOutput> MakeVideoOutput() {
     return std::make_unique<ModuleVideoOutput>();
 }
 
-const FfmpegModule Module{FfmpegModuleVersion, DecodeAudioFile, MakeVideoOutput};
+// The title bright, the artist and the album dimmer.
+constexpr uint32_t LineColours[] = {0xF2F2F2, 0xC8C8C8, 0xA0A0A0};
+
+bool DrawPanelText(const std::string& fontPath, const VideoLayout& layout, const PanelText& text,
+                   RgbImage& base, std::u32string& missing, std::string& error) {
+    TextDrawing drawing;
+    if (!drawing.Open(fontPath, error)) {
+        return false;
+    }
+    for (int32_t i = 0; i < layout.LineCount; ++i) {
+        const TextLine& line = layout.Lines[i];
+        const std::string& words = line.Role == TextRole::Title    ? text.Title
+                                   : line.Role == TextRole::Artist ? text.Artist
+                                                                   : text.Album;
+        drawing.Draw(words, line, LineColours[static_cast<int>(line.Role)], base, missing);
+    }
+    return true;
+}
+
+const FfmpegModule Module{FfmpegModuleVersion, DecodeAudioFile, MakeVideoOutput, ReadMusicTags,
+                          DrawPanelText};
 
 } // namespace
 

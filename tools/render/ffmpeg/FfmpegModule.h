@@ -9,6 +9,8 @@
 #include "offscreen/VideoFrame.h"
 #include "audio/Audio.h"
 
+#include "tools/render/ffmpeg/MusicTags.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -42,12 +44,25 @@ class VideoOutput {
     virtual bool Close(std::string& error) = 0;
 };
 
+// The panel's lines of text, UTF-8; an empty one is not drawn.
+struct PanelText {
+    std::string Title, Artist, Album;
+};
+
 struct FfmpegModule {
     int32_t Version = FfmpegModuleVersion;
     // DecodeAudioFile (tools/render/AudioDecoder.h).
     bool (*DecodeAudioFile)(const std::string& path, Audio& audio, std::string& error,
                             std::string& warning) = nullptr;
     std::unique_ptr<VideoOutput> (*MakeVideoOutput)() = nullptr;
+    // ReadMusicTags (tools/render/ffmpeg/MusicTags.h).
+    bool (*ReadMusicTags)(const std::string& path, MusicTags& tags, std::string& error) = nullptr;
+    // Draws the panel's lines of `layout` onto `base` in the font `fontPath` (empty: the default)
+    // with TextDrawing (tools/render/ffmpeg/TextDrawing.h); the characters no font has go to
+    // `missing`. False with a line when the font cannot be read.
+    bool (*DrawPanelText)(const std::string& fontPath, const VideoLayout& layout,
+                          const PanelText& text, RgbImage& base, std::u32string& missing,
+                          std::string& error) = nullptr;
 };
 
 // The module's one exported function.

@@ -14,13 +14,15 @@
 #include <string>
 #include <vector>
 
+struct VideoFrameSetup;
+
 // What the outputs need to know of the run.
 struct SinkSetup {
     const RenderOptions& Options;
     int64_t Frames = 0;           // of the run; 0 without a run (the sheet alone)
     int64_t FirstFrame = 1;       // the song's frame that is the run's first (a clip's start)
     const Audio* Sound = nullptr; // the run's own sound: the clip's, faded as the video is
-    const RgbImage* BackgroundPicture = nullptr;  // --background's picture, read before the run
+    const VideoFrameSetup* Video = nullptr;       // the video's frame, made before the run
     std::function<void(const std::string&)> Warn; // a warning line for the user
     std::function<void(const std::string&)> Note; // a line of information (not under --quiet)
 };

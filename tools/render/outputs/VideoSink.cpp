@@ -5,44 +5,7 @@
 #include "tools/render/command/AtomicOutput.h"
 #include "tools/render/ffmpeg/FfmpegLoader.h"
 
-#include "offscreen/SoftwareCanvas.h"
-#include "offscreen/VideoClip.h"
-
-#include <algorithm>
-
 namespace {
-
-// The frame's layout and what lies around the fountain: the default frame is the fountain alone,
-// zoomed, on black, as it has always been.
-VideoFrameSetup MakeVideoFrameSetup(const SinkSetup& setup) {
-    const RenderOptions& options = setup.Options;
-    VideoFrameSetup frame;
-    VideoLayoutRequest request;
-    request.Fit = options.Fit;
-    if (options.VideoWidth == 0) {
-        request.Width = CanvasWidth * options.VideoScale;
-        request.Height = CanvasHeight * options.VideoScale;
-    } else {
-        request.Width = options.VideoWidth;
-        request.Height = options.VideoHeight;
-    }
-    frame.Layout = LayOutVideoFrame(request);
-    if (setup.BackgroundPicture != nullptr) {
-        frame.Base = CoverFrame(*setup.BackgroundPicture, request.Width, request.Height,
-                                BackgroundBrightness);
-    } else if (options.BackgroundColour && *options.BackgroundColour != 0) {
-        frame.Base = RgbImage(request.Width, request.Height);
-        const uint32_t colour = *options.BackgroundColour;
-        for (size_t i = 0; i < frame.Base.Pixels.size(); i += 3) {
-            frame.Base.Pixels[i] = static_cast<uint8_t>(colour >> 16);
-            frame.Base.Pixels[i + 1] = static_cast<uint8_t>(colour >> 8);
-            frame.Base.Pixels[i + 2] = static_cast<uint8_t>(colour);
-        }
-    }
-    frame.Frames = setup.Frames;
-    frame.FadeFrames = std::min(FramesIn(options.Fade, options.Fps), setup.Frames / 2);
-    return frame;
-}
 
 // --video FILE: every frame, with the sound.
 class VideoSink : public FrameSink {
@@ -57,11 +20,10 @@ class VideoSink : public FrameSink {
             return false;
         }
         video_ = ffmpeg->MakeVideoOutput();
-        const VideoFrameSetup frame = MakeVideoFrameSetup(setup);
         const VideoEncoding encoding{options.Quality, options.VideoBitrate};
         return output_.Create(error) && output_.HandOver(error) &&
-               video_->Open(output_.Path(), output_.WritingPath(), frame, encoding, options.Fps,
-                            *setup.Sound, error);
+               video_->Open(output_.Path(), output_.WritingPath(), *setup.Video, encoding,
+                            options.Fps, *setup.Sound, error);
     }
 
     bool WantsPicture(int64_t) const override { return true; }
