@@ -54,7 +54,8 @@ audio_files="a.wav b.FLAC c.mp4 sub "
 if grep -q "cannot write videos" help.txt; then
   audio_files="a.wav sub " # it reads WAV files only
 else
-  libraries+=(libavformat libavcodec libswresample libavutil libgif)
+  libraries+=(libavformat libavcodec libswresample libavutil libgif libharfbuzz libfreetype
+              libfontconfig fonts-dejavu-core)
 fi
 for library in "${libraries[@]}"; do
   [[ ", $depends" == *", $library"* ]] || fail "Depends names no $library: $depends"
