@@ -136,9 +136,9 @@ bool RenderFrames(const RenderOptions& options, const Settings& settings, const 
         }
     });
     // A clip's fountain is the whole song's at that moment: the frames before it are stepped,
-    // drawing nothing that anyone looks at.
+    // drawing nothing.
     for (int64_t k = 1; k < first && !StopSignal(); ++k) {
-        renderer.RunFrame(false);
+        renderer.SkipFrame();
     }
     Progress progress(!options.Quiet, frames);
     for (int64_t k = 1; k <= frames && !failed && !StopSignal(); ++k) {
