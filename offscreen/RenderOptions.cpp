@@ -2,8 +2,10 @@
 
 #include "offscreen/RenderOptions.h"
 
+#include "offscreen/SoftwareCanvas.h"
 #include "offscreen/VideoClip.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -145,6 +147,24 @@ std::string_view PixelFormatName(PixelFormat format) {
 
 int64_t ClipStartFrame(const RenderOptions& options) {
     return options.Start ? ClipFirstFrame(*options.Start, options.Fps) : 1;
+}
+
+int64_t ClipFadeFrames(const RenderOptions& options, int64_t frames) {
+    return std::min(FramesIn(options.Fade, options.Fps), frames / 2);
+}
+
+VideoLayoutRequest VideoFrameRequest(const RenderOptions& options) {
+    VideoLayoutRequest request;
+    request.Fit = options.Fit;
+    if (options.VideoWidth == 0) {
+        // The default shape: the fountain alone, zoomed, as it has always been.
+        request.Width = CanvasWidth * options.VideoScale;
+        request.Height = CanvasHeight * options.VideoScale;
+    } else {
+        request.Width = options.VideoWidth;
+        request.Height = options.VideoHeight;
+    }
+    return request;
 }
 
 int64_t RunFrameCount(const RenderOptions& options, int64_t audioFrames, int32_t sampleRate) {

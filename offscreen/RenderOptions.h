@@ -104,3 +104,9 @@ std::string RenderHelpText();
 int64_t RunFrameCount(const RenderOptions& options, int64_t audioFrames, int32_t sampleRate);
 // The song's frame that is the run's first: 1, or the first of the clip.
 int64_t ClipStartFrame(const RenderOptions& options);
+// The pictures faded in at the start of a video of `frames` and out at its end: --fade's, at most
+// half of them.
+int64_t ClipFadeFrames(const RenderOptions& options, int64_t frames);
+// The video's frame as the options shape it (--video-size, else 400 by 300 times
+// --video-scale) and --video-fit; what the panel holds is the caller's to add.
+VideoLayoutRequest VideoFrameRequest(const RenderOptions& options);

@@ -75,6 +75,10 @@ int32_t FadeBrightness(int64_t index, int64_t count, int64_t fadeFrames) {
     return static_cast<int32_t>((fromEnd + 1) * 256 / (fadeFrames + 1));
 }
 
+int64_t SoundFramesOf(int64_t pictures, FrameRate rate, int32_t sampleRate) {
+    return pictures * rate.Denominator * sampleRate / rate.Numerator;
+}
+
 Audio ClipAudio(const Audio& song, int64_t firstFrame, int64_t frames, int64_t fadeFrames,
                 FrameRate rate) {
     Audio clip;
@@ -84,7 +88,7 @@ Audio ClipAudio(const Audio& song, int64_t firstFrame, int64_t frames, int64_t f
         return clip;
     }
     const auto samplesAt = [&](int64_t pictures) {
-        return pictures * rate.Denominator * song.SampleRate / rate.Numerator;
+        return SoundFramesOf(pictures, rate, song.SampleRate);
     };
     const auto total = static_cast<int64_t>(song.FrameCount());
     const int64_t begin = std::min(total, samplesAt(firstFrame - 1));

@@ -20,6 +20,9 @@ int64_t FramesIn(double seconds, FrameRate rate);
 // `fadeFrames` and falling over the last; 256 without a fade.
 int32_t FadeBrightness(int64_t index, int64_t count, int64_t fadeFrames);
 
+// The sound's sample frames at `sampleRate` that `pictures` frames at `rate` last, rounded down.
+int64_t SoundFramesOf(int64_t pictures, FrameRate rate, int32_t sampleRate);
+
 struct Audio;
 
 // The sound of a clip: `song` from the start of picture `firstFrame` (shown from (firstFrame - 1)

@@ -19,6 +19,8 @@ struct LayoutRect {
 };
 
 enum class TextRole { Title, Artist, Album };
+// Each role's colour (0xRRGGBB), by TextRole: the title brightest.
+inline constexpr uint32_t TextLineColours[] = {0xF2F2F2, 0xC8C8C8, 0xA0A0A0};
 enum class TextAlign { Start, Centre };
 
 // One line of text: its box (text never leaves it), the font's size in pixels (the em), and the

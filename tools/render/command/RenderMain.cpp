@@ -203,7 +203,7 @@ int Run(const RenderOptions& options) {
     const int64_t first = ClipStartFrame(options);
     // The video's sound: the clip's, faded as its pictures are (the song's own when it is
     // neither cut nor faded).
-    const int64_t fadeFrames = std::min(FramesIn(options.Fade, options.Fps), frames / 2);
+    const int64_t fadeFrames = ClipFadeFrames(options, frames);
     Audio clipSound;
     const bool clipped = first > 1 || fadeFrames > 0;
     if (clipped && !options.VideoPath.empty()) {

@@ -49,16 +49,7 @@ void Fill(RgbImage& image, uint32_t colour) {
 bool MakeVideoFrame(const RenderOptions& options, const RgbImage* background,
                     const FfmpegModule& ffmpeg, VideoFrameSetup& frame,
                     const std::function<void(const std::string&)>& warn, std::string& error) {
-    VideoLayoutRequest request;
-    request.Fit = options.Fit;
-    if (options.VideoWidth == 0) {
-        // The default shape: the fountain alone, zoomed, as it has always been.
-        request.Width = CanvasWidth * options.VideoScale;
-        request.Height = CanvasHeight * options.VideoScale;
-    } else {
-        request.Width = options.VideoWidth;
-        request.Height = options.VideoHeight;
-    }
+    VideoLayoutRequest request = VideoFrameRequest(options);
 
     // What the panel would hold: the options' words and picture, else the music file's.
     PanelText text;

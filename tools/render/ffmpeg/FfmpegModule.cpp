@@ -28,9 +28,6 @@ std::unique_ptr<VideoOutput> MakeVideoOutput() {
     return std::make_unique<ModuleVideoOutput>();
 }
 
-// The title bright, the artist and the album dimmer.
-constexpr uint32_t LineColours[] = {0xF2F2F2, 0xC8C8C8, 0xA0A0A0};
-
 bool DrawPanelText(const std::string& fontPath, const VideoLayout& layout, const PanelText& text,
                    RgbImage& base, std::u32string& missing, std::string& error) {
     TextDrawing drawing;
@@ -42,7 +39,7 @@ bool DrawPanelText(const std::string& fontPath, const VideoLayout& layout, const
         const std::string& words = line.Role == TextRole::Title    ? text.Title
                                    : line.Role == TextRole::Artist ? text.Artist
                                                                    : text.Album;
-        drawing.Draw(words, line, LineColours[static_cast<int>(line.Role)], base, missing);
+        drawing.Draw(words, line, TextLineColours[static_cast<int>(line.Role)], base, missing);
     }
     return true;
 }
