@@ -42,6 +42,17 @@ function region(frame, {x, y, width, height}) {
     return bytes;
 }
 
+// The RGB bytes of RGBA ones.
+function rgb(rgba) {
+    const bytes = Buffer.alloc((rgba.length / 4) * 3);
+    for (let i = 0, o = 0; i < rgba.length; i += 4, o += 3) {
+        bytes[o] = rgba[i];
+        bytes[o + 1] = rgba[i + 1];
+        bytes[o + 2] = rgba[i + 2];
+    }
+    return bytes;
+}
+
 function psnr(a, b) {
     assert.equal(a.length, b.length, 'the pictures differ in size');
     let sum = 0;
@@ -127,6 +138,20 @@ execFileSync('ffmpeg', [
 ]);
 const Background = '#0a1424';
 
+// glowmote-render's frame k of the whole song at 60 frames a second, as RGBA (its first 150
+// frames are rendered once).
+const wholeSong = join(out, 'render-whole');
+function songFrame(k) {
+    if (!existsSync(wholeSong)) {
+        execFileSync(render, [
+            '--audio', song, '--seed', '1', '--fps', '60', '--frames', '150', '--every', '1',
+            '--out', wholeSong, '--quiet'
+        ]);
+    }
+    return decodePng(readFileSync(join(wholeSong, `frame-${String(k).padStart(5, '0')}.png`)))
+        .rgba;
+}
+
 const checks = [];
 function check(name, body) { checks.push({name, body}); }
 
@@ -143,6 +168,10 @@ check('the music\'s tags fill the title and artist', async (browser) => {
     assert.equal(await browser.evaluate("document.getElementById('video-artist').value"),
                  'The Band');
     assert.equal(await browser.evaluate(text('video-cover-name')), 'the music has a cover');
+    // From here: the music's playing position, as --start takes it.
+    await click(browser, 'video-from-here');
+    assert.match(await browser.evaluate("document.getElementById('video-start').value"),
+                 /^[0-9]+:[0-5][0-9]\.[0-9]{3}$/);
     // At a larger frame the limit names it, and allows fewer minutes.
     const minutes = async () => Number((await browser.evaluate(text('video-limit')))
                                            .match(/about (\d+) minutes of music at/)[1]);
@@ -260,23 +289,6 @@ check('a clip\'s frames are the whole run\'s at the same times', async (browser)
                                 'csv=p=0', path
                             ]));
     assert.ok(Math.abs(duration - 1.5) <= 0.05, `the clip lasts ${duration} s`);
-    // glowmote-render's frames of the whole song, numbered from its start.
-    const dir = join(out, 'render-whole');
-    execFileSync(render, [
-        '--audio', song, '--seed', '1', '--fps', '60', '--frames', '150', '--every', '1', '--out',
-        dir, '--quiet'
-    ]);
-    const songFrame = (k) =>
-        decodePng(readFileSync(join(dir, `frame-${String(k).padStart(5, '0')}.png`))).rgba;
-    const rgb = (rgba) => {
-        const bytes = Buffer.alloc((rgba.length / 4) * 3);
-        for (let i = 0, o = 0; i < rgba.length; i += 4, o += 3) {
-            bytes[o] = rgba[i];
-            bytes[o + 1] = rgba[i + 1];
-            bytes[o + 2] = rgba[i + 2];
-        }
-        return bytes;
-    };
     for (const k of [ 1, 45, 90 ]) {
         const frame = rgb(videoFrame(path, k).rgba);
         const near = psnr(frame, rgb(songFrame(60 + k)));
@@ -286,6 +298,95 @@ check('a clip\'s frames are the whole run\'s at the same times', async (browser)
         assert.ok(near >= 32, `clip frame ${k} is ${near.toFixed(1)} dB from the song's`);
         assert.ok(far < near - 6, `clip frame ${k} is as near to the song's frame ${k}`);
     }
+});
+
+check('a background picture, darkened, as glowmote-render covers the frame with it', async (
+                                                                                        browser) => {
+    if (!offered.includes('mp4')) {
+        console.log('  skipped: this Chromium does not encode mp4');
+        return;
+    }
+    const picture = join(out, 'sky.jpg');
+    execFileSync('ffmpeg', [
+        '-v', 'error', '-f', 'lavfi', '-i', 'testsrc2=size=320x180', '-frames:v', '1', picture
+    ]);
+    await browser.navigate(pageUrl);
+    await browser.waitFor("document.body.dataset.state === 'live'", 'the live page');
+    const downloads = join(out, 'downloads-background');
+    mkdirSync(downloads, {recursive : true});
+    await browser.send('Browser.setDownloadBehavior',
+                       {behavior : 'allow', downloadPath : downloads}, null);
+    await browser.chooseFile('audio-file', tagged);
+    await browser.waitFor("document.body.dataset.videoTags === 'tagged.flac'", 'the tags');
+    for (const [id, value] of [[ 'video-format', 'mp4' ], [ 'video-size', '720p' ],
+                               [ 'video-background', 'picture' ], [ 'video-fps', '30' ]]) {
+        await choose(browser, id, value);
+    }
+    await browser.chooseFile('video-background-file', picture);
+    await browser.waitFor(`${text('video-background-name')} === 'sky.jpg'`, 'the picture chosen');
+    await click(browser, 'make-video');
+    const saved = join(downloads, 'tagged.mp4');
+    await waitForFile(saved, 180000);
+    await browser.waitFor("document.body.dataset.video === 'done'", 'the video made', 60000);
+    const layout = JSON.parse(await browser.evaluate('document.body.dataset.videoLayout'));
+    const rendered = join(out, 'render-background.mp4');
+    execFileSync(render, [
+        '--audio', tagged, '--video', rendered, '--video-size', '720p', '--background', picture,
+        '--fps', '30', '--seed', '1', '--quiet'
+    ]);
+    // Above the fountain and the panel's cover and lines: the picture alone.
+    const strip = {x : 0, y : 0, width : layout.width, height : layout.fountain.y};
+    assert.ok(layout.lines.every((line) => line.y >= strip.height) &&
+                  layout.cover.y >= strip.height,
+              'the strip above the fountain holds more than the background');
+    const page = videoFrame(saved, 30);
+    const near = psnr(region(page, strip), region(videoFrame(rendered, 30), strip));
+    const black = psnr(region(page, strip), Buffer.alloc(strip.width * strip.height * 3));
+    console.log(`  background: PSNR ${near.toFixed(1)} dB against glowmote-render's, ${
+        black.toFixed(1)} dB against black`);
+    assert.ok(near >= 30, `the background is ${near.toFixed(1)} dB from glowmote-render's`);
+    assert.ok(black < near - 10, 'the background is as near to black');
+});
+
+check('a faded clip: its ends dark and quiet, its middle the song\'s', async (browser) => {
+    if (offered.length === 0) {
+        console.log('  skipped: no format offered');
+        return;
+    }
+    const format = offered[0];
+    const {path, layout} = await makeVideo(
+        browser, song, 'fade',
+        {'video-format' : format, 'video-start' : '1', 'video-length' : '1.5', 'video-fade' : '0.5'},
+        `song.${format}`);
+    assert.equal(layout.fadeFrames, 30);
+    const brightness = (rgba) => {
+        let sum = 0;
+        for (let i = 0; i < rgba.length; i += 4) {
+            sum += rgba[i] + rgba[i + 1] + rgba[i + 2];
+        }
+        return sum;
+    };
+    // Picture 1 of a fade of 30 is at 1/31 of its brightness, picture 45 at all of it.
+    const first = brightness(videoFrame(path, 1).rgba) / brightness(songFrame(61));
+    const middle = psnr(rgb(videoFrame(path, 45).rgba), rgb(songFrame(105)));
+    console.log(`  frame 1 at ${first.toFixed(3)} of the song's brightness; frame 45 ${
+        middle.toFixed(1)} dB from the song's`);
+    assert.ok(first < 0.1, `frame 1 is at ${first.toFixed(3)} of the song's brightness`);
+    assert.ok(middle >= 32, `frame 45 is ${middle.toFixed(1)} dB from the song's`);
+    // The sound, as 16-bit samples: the first 20 ms far quieter than 20 ms in the middle.
+    const sound = execFileSync('ffmpeg', [
+        '-v', 'error', '-i', path, '-map', '0:a', '-ac', '1', '-ar', '48000', '-f', 's16le', '-'
+    ]);
+    const loudness = (from) => {
+        let sum = 0;
+        for (let i = from; i < from + 960; ++i) {
+            sum += Math.abs(sound.readInt16LE(2 * i));
+        }
+        return sum;
+    };
+    const start = loudness(0), centre = loudness(36000);
+    console.log(`  loudness: ${start} in the first 20 ms, ${centre} at 0.75 s`);
+    assert.ok(centre > 0 && start < centre / 5, 'the sound is not faded in');
 });
 
 check('times glowmote-render refuses are refused with its reason', async (browser) => {
