@@ -179,6 +179,14 @@ check('the music\'s tags fill the title and artist', async (browser) => {
     await choose(browser, 'video-size', '1080p');
     assert.match(await browser.evaluate(text('video-limit')), /at 1920 × 1080, this rate/);
     assert.ok(await minutes() < small / 4, 'a 1080p frame allows as many minutes');
+    // A size of one's own, judged by glowmote-render's rule as it is typed.
+    await choose(browser, 'video-size', 'other');
+    await browser.evaluate(`(() => {
+  const e = document.getElementById('video-size-other');
+  e.value = '1601x900';
+  e.dispatchEvent(new Event('input'));
+})()`);
+    assert.match(await browser.evaluate(text('video-limit')), /^--video-size '1601x900' is not valid/);
 });
 
 for (const [size, fit, width, height] of [[ '1080p', 'whole', 1920, 1080 ],

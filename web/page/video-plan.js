@@ -10,7 +10,8 @@ export const VideoFormats = {
 };
 // The frame's shapes: the fountain alone at a whole scale, or a frame of its own size, as
 // glowmote-render's --video-scale and --video-size take them.
-export const VideoShapes = [ '1', '2', '3', '1080p', '720p', '4k', 'vertical', 'square' ];
+// 'other' is a size of the user's own, `size` (WxH), which glowmote-render's checks judge.
+export const VideoShapes = [ '1', '2', '3', '1080p', '720p', '4k', 'vertical', 'square', 'other' ];
 export const VideoFits = [ 'whole', 'fill' ];
 export const VideoRates = [ '60', '50', '30', '25', '24', '30000/1001' ];
 // What each quality keeps: bits per pixel of the fountain per frame (the panel around it stands
@@ -51,9 +52,10 @@ export function checkVideoOptions({format, shape, fit, fps, quality}) {
 }
 
 // glowmote-render's arguments for the frame: its shape and the fountain's fit in it.
-export function shapeArguments({shape, fit}) {
-    return /^[0-9]+$/.test(String(shape)) ? [ '--video-scale', String(shape) ]
-                                          : [ '--video-size', shape, '--video-fit', fit ];
+export function shapeArguments({shape, size, fit}) {
+    return /^[0-9]+$/.test(String(shape))
+               ? [ '--video-scale', String(shape) ]
+               : [ '--video-size', shape === 'other' ? String(size ?? '') : shape, '--video-fit', fit ];
 }
 
 // The saved file's name: the music's, with the format's extension in place of its own;

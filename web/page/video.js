@@ -153,6 +153,7 @@ function options() {
     return {
         format : $('video-format').value,
         shape : $('video-size').value,
+        size : $('video-size-other').value.trim(),
         fit : $('video-fit').value,
         background : $('video-background').value,
         colour : $('video-background-colour').value,
@@ -202,14 +203,16 @@ function showLimit() {
     const {parts} = panelContents(chosen);
     $('video-fit').disabled = /^[0-9]+$/.test(chosen.shape) || Boolean(job);
     // Only the frame matters here: the clip's times are judged when the video is made.
-    const {plan} = planVideo({
+    const {plan, error} = planVideo({
         args : [ '--video', `page.${chosen.format}`, ...shapeArguments(chosen) ],
         parts,
         musicFrames : 48000,
         rate : 48000
     });
+    $('video-size-other').hidden = chosen.shape !== 'other';
     if (!plan) {
-        $('video-limit').textContent = '';
+        // A size of the user's own that glowmote-render refuses: its reason, at once.
+        $('video-limit').textContent = chosen.shape === 'other' && chosen.size ? `${error}.` : '';
         return;
     }
     const perMinute = estimatedBytes({
@@ -229,7 +232,7 @@ function showLimit() {
 
 // The panel's choices, held still while a video is made.
 const VideoControls = [
-    'video-format', 'video-size', 'video-fit', 'video-background', 'video-background-colour',
+    'video-format', 'video-size', 'video-size-other', 'video-fit', 'video-background', 'video-background-colour',
     'video-background-choose', 'video-text', 'video-title', 'video-artist', 'video-cover',
     'video-cover-choose', 'video-start', 'video-from-here', 'video-length', 'video-fade',
     'video-quality', 'video-fps', 'video-save-to'
@@ -824,6 +827,7 @@ export function setUpVideo() {
                       'video-quality', 'video-fps', 'video-save-to']) {
         $(id).addEventListener('change', showLimit);
     }
+    $('video-size-other').addEventListener('input', showLimit);
     $('video-background').addEventListener('change', showBackground);
     $('video-cover').addEventListener('change', showCover);
     for (const which of [ 'background', 'cover' ]) {

@@ -59,6 +59,8 @@ test('only the offered options pass, as glowmote-render\'s arguments for the fra
     assert.deepEqual(shapeArguments({shape : '2', fit : 'fill'}), [ '--video-scale', '2' ]);
     assert.deepEqual(shapeArguments({shape : 'square', fit : 'fill'}),
                      [ '--video-size', 'square', '--video-fit', 'fill' ]);
+    assert.deepEqual(shapeArguments({shape : 'other', size : '1600x900', fit : 'whole'}),
+                     [ '--video-size', '1600x900', '--video-fit', 'whole' ]);
 });
 
 test('a download past the limit is refused before it starts', () => {
