@@ -41,7 +41,10 @@ bool FindMultiplier(uint32_t divisor, uint32_t largest, uint32_t& multiplier, in
         }
         multiplier = static_cast<uint32_t>(m);
     }
-    --shift;
+    // Even no shift needs a multiplier of 17 bits (a divisor of 1): the wide path then.
+    if (--shift < 0) {
+        return false;
+    }
     for (uint32_t n = 0; n <= largest; ++n) {
         if (((n * multiplier) >> 16 >> shift) != n / divisor) {
             return false;
