@@ -10,7 +10,7 @@
 #include "fountain/SettingsReader.h"
 #include "fountain/SettingsTable.h"
 #include "offscreen/Explain.h"
-#include "offscreen/RenderOptions.h"
+#include "tools/render/command/RenderOptions.h"
 #include "offscreen/TraceLine.h"
 
 #include <algorithm>
@@ -91,8 +91,9 @@ bool StillRun::Begin(const Audio& tune, const std::string& seed, const std::stri
                      const std::string& frame, const Settings& settings, std::string& error) {
     renderer_.reset();
     RenderOptions options;
-    if (!ParseRenderOptions({"--seed", seed, "--fps", fps, "--frames", frame, "--every", frame},
-                            options, error)) {
+    if (!SetRenderOption("--seed", seed, options, error) ||
+        !SetRenderOption("--fps", fps, options, error) ||
+        !SetRenderOption("--frames", frame, options, error)) {
         return false;
     }
     if (*options.Frames < 1) {
@@ -222,8 +223,9 @@ bool VideoRun::Begin(const std::string& seed, const std::string& fps, int32_t sc
                      const Settings& settings, std::string& error) {
     renderer_.reset();
     RenderOptions options;
-    if (!ParseRenderOptions({"--seed", seed, "--fps", fps, "--video-scale", std::to_string(scale)},
-                            options, error)) {
+    if (!SetRenderOption("--seed", seed, options, error) ||
+        !SetRenderOption("--fps", fps, options, error) ||
+        !SetRenderOption("--video-scale", std::to_string(scale), options, error)) {
         return false;
     }
     if (music_.FrameCount() == 0) {
