@@ -2,8 +2,14 @@
 
 #include "audio/Waveform.h"
 
+#include "audio/SampleRounding.h"
+
 uint8_t WaveformByte(int16_t sample) {
     return static_cast<uint8_t>(static_cast<uint16_t>(sample) >> 8);
+}
+
+uint8_t FloatSampleToWaveformByte(double value) {
+    return WaveformByte(FloatSampleToInt16(value));
 }
 
 namespace {

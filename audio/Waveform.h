@@ -8,6 +8,9 @@
 
 // The byte a host hands the plug-in for one 16-bit sample: its high byte.
 uint8_t WaveformByte(int16_t sample);
+// The byte for a floating-point sample (full scale -1 to 1), as a player that hands out floats
+// gives it: made 16 bits by FloatSampleToInt16, then its high byte.
+uint8_t FloatSampleToWaveformByte(double value);
 
 // The 8-bit waveform a host shows the plug-in when playback is at `position` (a sample frame
 // index): 576 samples per channel ending with the one at `position`, each the high byte of the

@@ -14,7 +14,9 @@
 #include "offscreen/TraceLine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 void SurfaceToRgba(const SoftwareSurface& surface, RgbaPicture& rgba) {
     const SurfaceView& view = surface.View();
@@ -279,6 +281,32 @@ void VideoRun::End() {
     music_ = Audio{};
     picture_ = RgbaPicture{};
     scaled_ = RgbaPicture{};
+}
+
+SettingsList ToSettingsList(const Settings& settings) {
+    SettingsList list{};
+    for (size_t line = 0; line < SettingsTable.size(); ++line) {
+        list[line] = SettingValue(settings, SettingsTable[line]);
+    }
+    return list;
+}
+
+Settings FromSettingsList(std::span<const double, SettingsLineCount> list) {
+    Settings settings;
+    for (size_t line = 0; line < SettingsTable.size(); ++line) {
+        const SettingDescription& setting = SettingsTable[line];
+        const double value = list[line];
+        if (setting.Kind == SettingKind::Real) {
+            settings.*setting.Real = value;
+        } else if (std::isnan(value)) {
+            settings.*setting.Integer = 0;
+        } else {
+            using Limits = std::numeric_limits<int32_t>;
+            settings.*setting.Integer = static_cast<int32_t>(
+                std::clamp(std::trunc(value), double{Limits::min()}, double{Limits::max()}));
+        }
+    }
+    return settings;
 }
 
 std::string SettingsTableJson() {

@@ -32,7 +32,8 @@ HWND ControlOf(TPlugDialog& dialog) {
 }
 
 // Wine hands what was drawn into a window on to the X screen while the thread looks at its
-// messages, at most every few dozen milliseconds.
+// messages, at most every few dozen milliseconds on an idle machine. For a check that nothing
+// shows, where there is nothing to wait for.
 void PresentAndSettle(FountainCanvas& canvas) {
     canvas.Present();
     for (int i = 0; i < 6; ++i) {
@@ -139,8 +140,11 @@ TEST(PlugDialog, PresentShowsTheDrawingSurfaceInTheControl) {
 
     // The green glow's white-hot centre is at (10, 9) of its cell.
     canvas.DrawAdditive(TRect{100, 100, 120, 120}, 4, 255);
-    PresentAndSettle(canvas);
-    ScreenPixels shown = ScreenPixels::OfClient(control);
+    canvas.Present();
+    const auto whiteHot = [](const ScreenPixels& pixels) {
+        return (pixels.At(110, 109) >> 8 & 0xFF) >= 0xF0 && (pixels.At(110, 109) & 0xFF) >= 0xF0;
+    };
+    const ScreenPixels shown = ClientOnceShown(control, whiteHot);
     EXPECT_GE(shown.At(110, 109) >> 8 & 0xFF, 0xF0u) << std::hex << shown.At(110, 109);
     EXPECT_GE(shown.At(110, 109) & 0xFF, 0xF0u);
     EXPECT_EQ(shown.At(110, 100), 0u) << "the glow's top row is black";
@@ -151,12 +155,13 @@ TEST(PlugDialog, PresentShowsTheDrawingSurfaceInTheControl) {
     SetWindowPos(dialog->Handle(), nullptr, frame.left + 37, frame.top + 21, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER);
     PumpMessages();
-    PresentAndSettle(canvas);
-    EXPECT_EQ(ScreenPixels::OfClient(control).At(110, 109), shown.At(110, 109));
+    canvas.Present();
+    EXPECT_EQ(ClientOnceShown(control, whiteHot).At(110, 109), shown.At(110, 109));
 
     canvas.Clear();
-    PresentAndSettle(canvas);
-    EXPECT_EQ(ScreenPixels::OfClient(control).CountBrighterThan(1), 0);
+    canvas.Present();
+    const auto black = [](const ScreenPixels& pixels) { return pixels.CountBrighterThan(1) == 0; };
+    EXPECT_EQ(ClientOnceShown(control, black).CountBrighterThan(1), 0);
 }
 
 TEST(PlugDialog, RepaintsPresentWithoutWaitingAndFramesWait) {
@@ -191,8 +196,11 @@ TEST(PlugDialog, LostSurfaceIsRestoredAndPatternsRebuilt) {
     }
     // The rebuilt sheet draws.
     dialog->Canvas().DrawAdditive(TRect{0, 0, 20, 20}, 4, 255);
-    PresentAndSettle(dialog->Canvas());
-    EXPECT_GT(ScreenPixels::OfClient(ControlOf(*dialog)).At(10, 9), 0xF0F0F0u);
+    dialog->Canvas().Present();
+    const ScreenPixels shown = ClientOnceShown(ControlOf(*dialog), [](const ScreenPixels& pixels) {
+        return pixels.At(10, 9) > 0xF0F0F0u;
+    });
+    EXPECT_GT(shown.At(10, 9), 0xF0F0F0u);
 }
 
 // While the surfaces cannot be restored every present is skipped; drawing goes on silently.
@@ -322,11 +330,15 @@ TEST_P(PlugDialogInitFailure, ShowsTheErrorBoxAndLeavesTheControlEmpty) {
     dialog->Show();
     PumpMessages();
     EXPECT_FALSE(dialog->DrawControl().DrawingObjectsExist()) << "no second attempt";
-    Repaint(ControlOf(*dialog));
-    const ScreenPixels shown = ScreenPixels::OfClient(ControlOf(*dialog));
     HDC screen = GetDC(nullptr);
     const bool exactColours = GetDeviceCaps(screen, BITSPIXEL) >= 24;
     ReleaseDC(nullptr, screen);
+    Repaint(ControlOf(*dialog));
+    const ScreenPixels shown = ClientOnceShown(ControlOf(*dialog), [&](const ScreenPixels& pixels) {
+        return exactColours ? pixels.CountEqual(SystemColorRgb(COLOR_BTNFACE)) ==
+                                  pixels.Width() * pixels.Height()
+                            : pixels.CountEqual(0) == 0;
+    });
     if (exactColours) {
         EXPECT_EQ(shown.CountEqual(SystemColorRgb(COLOR_BTNFACE)), shown.Width() * shown.Height());
     } else {

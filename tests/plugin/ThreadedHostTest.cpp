@@ -82,7 +82,14 @@ TEST(ThreadedHost, FramesOnTheirOwnThreadWhileTheWindowRepaintsAndRestores) {
     render.Start();
     const DWORD start = GetTickCount();
     const DWORD churnUntil = start + (THREADED_HOST_SECONDS * 1000 - 700);
-    for (int round = 0; GetTickCount() < churnUntil; ++round) {
+    // The frames asked for below while the window churns, however busy the machine: a render
+    // thread that the repaints block never gets there, and the minute runs out.
+    const long framesWanted = THREADED_HOST_SECONDS * 20L;
+    const auto churning = [&] {
+        return GetTickCount() < churnUntil ||
+               (render.Frames.load() <= framesWanted && GetTickCount() - start < 60000);
+    };
+    for (int round = 0; churning(); ++round) {
         PumpMessages();
         InvalidateRect(control, nullptr, TRUE);
         UpdateWindow(control);
@@ -103,11 +110,12 @@ TEST(ThreadedHost, FramesOnTheirOwnThreadWhileTheWindowRepaintsAndRestores) {
         PumpMessages();
         Sleep(10);
     }
-    const ScreenPixels shown = ScreenPixels::OfClient(control);
+    const ScreenPixels shown = ClientOnceShown(
+        control, [](const ScreenPixels& pixels) { return pixels.CountBrighterThan(96) > 20; });
     render.Join();
     Quit(module);
 
-    EXPECT_GT(render.Frames.load(), THREADED_HOST_SECONDS * 20);
+    EXPECT_GT(render.Frames.load(), framesWanted);
     EXPECT_EQ(render.NonZeroResults.load(), 0);
     EXPECT_GT(shown.CountBrighterThan(96), 20) << "particles show";
     EXPECT_EQ(PlugWindow(), nullptr);

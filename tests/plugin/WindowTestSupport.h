@@ -80,6 +80,21 @@ class ScreenPixels {
     std::vector<uint32_t> pixels_;
 };
 
+// The client area of `window` as the screen shows it, once `shows` holds for it: Wine hands what
+// was drawn on to the X screen while the thread looks at its messages, later on a busy machine.
+// After ten seconds the last reading is given, for the caller's assertions to report.
+template <typename Shows> ScreenPixels ClientOnceShown(HWND window, Shows shows) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        PumpMessages();
+        ScreenPixels pixels = ScreenPixels::OfClient(window);
+        if (shows(pixels) || GetTickCount() - start > 10000) {
+            return pixels;
+        }
+        Sleep(20);
+    }
+}
+
 inline uint32_t SystemColorRgb(int index) {
     const COLORREF color = GetSysColor(index);
     return (uint32_t{GetRValue(color)} << 16) | (uint32_t{GetGValue(color)} << 8) |

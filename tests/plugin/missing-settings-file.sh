@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# missing-settings-file.sh VISHOST PLUGIN WINE_RUN
+# missing-settings-file.sh VISHOST PLUGIN WINE_RUN XVFB_START
 # A player folder without glowmote.txt and the plug-in in a folder of its own (with a settings file
 # that must not be read): starting the visualization shows one error box, titled with the host's
 # name ("vishost"), with the message and the full path that was tried; Init reports the failure, and
@@ -8,12 +8,12 @@ set -euo pipefail
 vishost=$1
 plugin=$2
 wine_run=$3
+xvfb_start=$4
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/glowmote-settings-e2e.XXXXXX")
-xvfb_pid=
 cleanup() {
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null || true
+    if [ -n "${display_pid:-}" ]; then
+        kill "$display_pid" 2>/dev/null || true
     fi
     rm -rf "$scratch"
 }
@@ -25,23 +25,7 @@ cp "$plugin" "$scratch/library/vis_glowmote.dll"
 printf '0.2\n1.5\n1.4\n1.0\n0.0\n0.1\n2\n' >"$scratch/library/Plugins/glowmote.txt"
 
 # Message boxes need a display; without one, a private Xvfb serves this test alone.
-if [ -z "${DISPLAY:-}" ]; then
-    for number in $(seq 120 129); do
-        [ -e "/tmp/.X11-unix/X$number" ] && continue
-        Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-        xvfb_pid=$!
-        for _ in $(seq 50); do
-            [ -e "/tmp/.X11-unix/X$number" ] && break
-            sleep 0.1
-        done
-        if kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$number" ]; then
-            export DISPLAY=":$number"
-            break
-        fi
-        xvfb_pid=
-    done
-    [ -n "${DISPLAY:-}" ] || { echo "no free X display from :120 to :129" >&2; exit 1; }
-fi
+source "$(dirname "$0")/../support/display.sh" "$xvfb_start"
 
 # Wine's drive Z: is the Unix root.
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }

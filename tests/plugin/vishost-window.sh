@@ -3,8 +3,9 @@
 # desktops, the error box plus an empty control when DirectDraw cannot be loaded, and the window
 # scaled with a larger system font.
 # Usage: vishost-window.sh WINE_RUN PLAYER_DIR PLUG_DIALOG_TEST_EXE WINEPREFIX_INIT BUILD_DIR
+#                          XVFB_START
 set -uo pipefail
-wine_run=$1 player=$2 dialog_test=$3 prefix_init=$4 build=$5
+wine_run=$1 player=$2 dialog_test=$3 prefix_init=$4 build=$5 xvfb_start=$6
 work=$(mktemp -d)
 # The prefixes of their own are run with wine itself, in the same locale as wine-run gives.
 export LC_ALL=C.UTF-8
@@ -73,19 +74,9 @@ fi
 # 3. 16-bit (5-6-5) and 8-bit (palette) desktops, each with a display and a prefix of its own, so
 # that its Wine session sees only that display.
 run_on_depth() { # run_on_depth BITS
-  local bits=$1 n display= prefix=$build/wineprefix-depth$1
-  for n in $(seq 100 139); do
-    [ -e "/tmp/.X$n-lock" ] && continue
-    grep -q "@/tmp/.X11-unix/X$n\$" /proc/net/unix 2>/dev/null && continue # another /tmp's server
-    Xvfb ":$n" -screen 0 "1024x768x$bits" -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    sleep 1
-    if kill -0 "$xvfb_pid" 2>/dev/null; then
-      display=:$n
-      break
-    fi
-    xvfb_pid=
-  done
+  local bits=$1 display= prefix=$build/wineprefix-depth$1
+  # A display that already takes connections: Wine gives up on one that is still starting.
+  read -r display xvfb_pid < <("$xvfb_start" "$bits" 100) || display=
   if [ -z "$display" ]; then
     echo "no display for the $bits-bit desktop"; fail=1; return
   fi

@@ -124,6 +124,33 @@ export class Browser {
         }
     }
 
+    // Measures the expression until `holds` accepts its value twice in a row, and gives that
+    // value: for what the page or the browser answers later (full screen, a resize, the layout
+    // that follows), where one look right after the event may see the page half way. `holds`
+    // throws (an assertion) to refuse a value; on timeout the error gives the last refusal and
+    // the last value measured.
+    async measureUntil(expression, holds, what, timeoutMs = 30000) {
+        const until = Date.now() + timeoutMs;
+        let held = 0;
+        for (;;) {
+            const value = await this.evaluate(expression);
+            try {
+                holds(value);
+                if (++held === 2) {
+                    return value;
+                }
+            } catch (refusal) {
+                held = 0;
+                if (Date.now() > until) {
+                    throw new Error(`timed out waiting for ${what}: ${
+                                        refusal.message}\n  last measured: ${JSON.stringify(value)}`,
+                                    {cause : refusal});
+                }
+            }
+            await new Promise((resolve) => setTimeout(resolve, 50));
+        }
+    }
+
     async navigate(url) {
         const loaded = new Promise((resolve) => {
             const listener = {

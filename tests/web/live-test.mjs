@@ -158,6 +158,7 @@ const BareLayout = `(() => {
     return r.width > 0 && r.height > 0 && getComputedStyle(e).visibility !== 'hidden';
   }).map((e) => e.id || e.tagName);
   return {
+    width: innerWidth, height: innerHeight, ratio,
     scaleX: box.width * ratio / 400, scaleY: box.height * ratio / 300,
     left: box.left, right: innerWidth - box.right, top: box.top, bottom: innerHeight - box.bottom,
     others, text: document.body.innerText.trim(),
@@ -167,7 +168,11 @@ const BareLayout = `(() => {
   };
 })()`;
 
+// The window's size is measured with the layout: full screen and emulated sizes reach the page
+// a frame or more after the call that asks for them.
 function assertFitted(layout, width, height, ratio) {
+    assert.deepEqual([ layout.width, layout.height, layout.ratio ], [ width, height, ratio ],
+                     'the window has not its size yet');
     const scale = Math.max(1, Math.floor(Math.min((width * ratio) / 400, (height * ratio) / 300)));
     assert.equal(layout.scaleX, scale, `scale in ${width} by ${height} at ${ratio}`);
     assert.equal(layout.scaleY, scale);
@@ -181,12 +186,13 @@ check('the bare view shows the canvas alone, at a whole scale, in two window siz
         await browser.send('Emulation.setDeviceMetricsOverride',
                            {width, height, deviceScaleFactor : ratio, mobile : false});
         await openLive(browser, '?view=bare&seed=7');
-        const layout = await browser.evaluate(BareLayout);
-        assertFitted(layout, width, height, ratio);
-        assert.deepEqual(layout.others, []);
-        assert.equal(layout.text, '');
-        assert.equal(layout.scrolls, false);
-        assert.equal(layout.background, 'rgb(0, 0, 0)');
+        await browser.measureUntil(BareLayout, (layout) => {
+            assertFitted(layout, width, height, ratio);
+            assert.deepEqual(layout.others, []);
+            assert.equal(layout.text, '');
+            assert.equal(layout.scrolls, false);
+            assert.equal(layout.background, 'rgb(0, 0, 0)');
+        }, `the bare view in ${width} by ${height}`);
     }
     await browser.send('Emulation.clearDeviceMetricsOverride');
 });
@@ -204,8 +210,11 @@ check('full screen: the button and the F key, a whole scale on black, Escape lea
                            {type, x, y, button : 'left', clickCount : 1});
     }
     await browser.waitFor("document.fullscreenElement?.id === 'canvas-frame'", 'full screen');
-    const size = await browser.evaluate('[innerWidth, innerHeight, devicePixelRatio]');
-    assertFitted(await browser.evaluate(BareLayout), ...size);
+    // The element is full screen at once; the window's new size, the page's answer to it and the
+    // layout come frames later.
+    await browser.measureUntil(BareLayout, (layout) => {
+        assertFitted(layout, layout.width, layout.height, layout.ratio);
+    }, 'the full-screen layout');
     for (const [key, code, keyCode, wanted] of [[ 'Escape', 'Escape', 27, 'null' ],
                                                 [ 'f', 'KeyF', 70, "'canvas-frame'" ],
                                                 [ 'Escape', 'Escape', 27, 'null' ]]) {
@@ -216,9 +225,8 @@ check('full screen: the button and the F key, a whole scale on black, Escape lea
         await browser.waitFor(`(document.fullscreenElement?.id ?? null) === ${wanted}`, key);
     }
     // Back in the page, the canvas is at its zoom again.
-    assert.equal(await browser.evaluate(
-                     "document.getElementById('fountain').getBoundingClientRect().width"),
-                 400);
+    await browser.measureUntil("document.getElementById('fountain').getBoundingClientRect().width",
+                               (width) => assert.equal(width, 400), 'the page\'s layout again');
 });
 
 const lookNames = readdirSync(looksDir).filter((name) => name.endsWith('.txt')).sort();

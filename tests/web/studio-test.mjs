@@ -266,6 +266,9 @@ check('every control is reached from the keyboard, and nothing scrolls sideways 
                              {width : 640, height : 800, deviceScaleFactor : 2, mobile : false});
           await browser.navigate(pageUrl);
           await browser.waitFor("document.body.dataset.state === 'live'", 'the live page');
+          // The emulated window reaches the page later; measured before, nothing would scroll.
+          await browser.waitFor('innerWidth === 640 && devicePixelRatio === 2',
+                                'the window at 640 by 800 and 200%');
           const reached = new Set();
           for (let k = 0; k < 100; ++k) {
               await pressKey(browser, 'Tab', 'Tab', 9);

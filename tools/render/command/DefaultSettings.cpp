@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::string_view SettingsUnderData = "glowmote/glowmote.txt";
+constexpr std::string_view GlowmoteUnderData = "glowmote";
 
 // An unset or empty variable takes its default.
 std::string ValueOr(const char* value, std::string_view fallback) {
@@ -19,7 +19,8 @@ std::string ValueOr(const char* value, std::string_view fallback) {
 
 } // namespace
 
-std::string FindDefaultSettingsFile(const std::function<const char*(const char*)>& environment) {
+std::vector<std::string>
+GlowmoteDataFolders(const std::function<const char*(const char*)>& environment) {
     std::vector<std::string> folders;
     const char* home = environment("HOME");
     const char* dataHome = environment("XDG_DATA_HOME");
@@ -36,11 +37,18 @@ std::string FindDefaultSettingsFile(const std::function<const char*(const char*)
         folders.push_back(dataDirs.substr(start, colon - start));
         start = colon + 1;
     }
+    std::vector<std::string> glowmoteFolders;
     for (const std::string& folder : folders) {
-        if (folder.empty() || folder[0] != '/') {
-            continue;
+        if (!folder.empty() && folder[0] == '/') {
+            glowmoteFolders.push_back((std::filesystem::path(folder) / GlowmoteUnderData).string());
         }
-        const std::filesystem::path candidate = std::filesystem::path(folder) / SettingsUnderData;
+    }
+    return glowmoteFolders;
+}
+
+std::string FindDefaultSettingsFile(const std::function<const char*(const char*)>& environment) {
+    for (const std::string& folder : GlowmoteDataFolders(environment)) {
+        const std::filesystem::path candidate = std::filesystem::path(folder) / "glowmote.txt";
         std::error_code error;
         // A folder that cannot be looked into is passed over, as a missing one is.
         if (std::filesystem::is_regular_file(candidate, error)) {

@@ -4,9 +4,14 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
-// The first glowmote/glowmote.txt that exists under $XDG_DATA_HOME (else ~/.local/share), then
-// under each folder of $XDG_DATA_DIRS (else /usr/local/share and /usr/share), as
-// `environment` answers for a variable's name (null when unset); empty when there is none.
-// Relative folders are ignored, as the XDG base directories ask.
+// The glowmote folders of the XDG data folders, in the order they are searched:
+// $XDG_DATA_HOME/glowmote (else ~/.local/share/glowmote), then each folder of $XDG_DATA_DIRS (else
+// /usr/local/share and /usr/share) with /glowmote, as `environment` answers for a variable's name
+// (null when unset). Relative folders are left out, as the XDG base directories ask.
+std::vector<std::string>
+GlowmoteDataFolders(const std::function<const char*(const char*)>& environment);
+
+// The first glowmote.txt that exists in those folders; empty when there is none.
 std::string FindDefaultSettingsFile(const std::function<const char*(const char*)>& environment);

@@ -33,7 +33,7 @@ struct VideoEncoding {
     int64_t BitRate = 0; // bits per second for the pictures; 0: the quality's CRF
 };
 
-// VideoWriter (tools/render/VideoWriter.h) through the seam.
+// VideoWriter (tools/render/ffmpeg/VideoWriter.h) through the seam.
 class VideoOutput {
   public:
     virtual ~VideoOutput() = default;
@@ -51,7 +51,7 @@ struct PanelText {
 
 struct FfmpegModule {
     int32_t Version = FfmpegModuleVersion;
-    // DecodeAudioFile (tools/render/AudioDecoder.h).
+    // DecodeAudioFile (tools/render/ffmpeg/AudioDecoder.h).
     bool (*DecodeAudioFile)(const std::string& path, Audio& audio, std::string& error,
                             std::string& warning) = nullptr;
     std::unique_ptr<VideoOutput> (*MakeVideoOutput)() = nullptr;
