@@ -96,7 +96,8 @@ int PrepareRun(const RenderOptions& options, Settings& settings, Audio& audio, i
         return Fail("the audio is too long for the 32-bit millisecond counter: give --frames");
     }
     if (frames == 0 && options.Start && !options.Frames && !options.Seconds && !options.Duration) {
-        return Fail("--start is past the end of the music, so nothing is written");
+        // The time given is wrong for this music: a usage error, as a bad time is.
+        return Fail("--start is past the end of the music, so nothing is written", ExitUsage);
     }
     if (frames == 0) {
         return Fail("the run has no frames, so nothing is written: give --frames or --seconds "
