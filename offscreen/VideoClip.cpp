@@ -5,53 +5,7 @@
 #include "audio/Audio.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-
-namespace {
-
-bool ParseWhole(std::string_view text, int64_t& value) {
-    const char* end = text.data() + text.size();
-    const auto [stop, failure] = std::from_chars(text.data(), end, value);
-    return failure == std::errc{} && stop == end && !text.empty() && value >= 0;
-}
-
-} // namespace
-
-bool ParseClipTime(std::string_view text, double& seconds) {
-    // The last field holds the seconds, with a fraction; the ones before it minutes and hours.
-    const size_t colon = text.rfind(':');
-    const std::string_view last = colon == std::string_view::npos ? text : text.substr(colon + 1);
-    if (last.empty() || last.front() == '-' || last.front() == '+') {
-        return false;
-    }
-    const char* end = last.data() + last.size();
-    const auto [stop, failure] =
-        std::from_chars(last.data(), end, seconds, std::chars_format::fixed);
-    if (failure != std::errc{} || stop != end || !std::isfinite(seconds) || seconds < 0) {
-        return false;
-    }
-    if (colon == std::string_view::npos) {
-        return true;
-    }
-    if (seconds >= 60 || last.find('.') == 0 || (last.size() < 2 || last[1] == '.')) {
-        return false; // "1:5" or "1:75" are not times
-    }
-    std::string_view rest = text.substr(0, colon);
-    const size_t hourColon = rest.find(':');
-    int64_t minutes = 0, hours = 0;
-    if (hourColon != std::string_view::npos) {
-        const std::string_view minuteText = rest.substr(hourColon + 1);
-        if (!ParseWhole(rest.substr(0, hourColon), hours) || minuteText.size() != 2 ||
-            !ParseWhole(minuteText, minutes) || minutes >= 60) {
-            return false;
-        }
-    } else if (!ParseWhole(rest, minutes)) {
-        return false;
-    }
-    seconds += static_cast<double>(hours * 3600 + minutes * 60);
-    return std::isfinite(seconds);
-}
 
 int64_t ClipFirstFrame(double seconds, FrameRate rate) {
     // The tolerance keeps 10 s at 29.97 (299.7 frames) or 0.7 × 10 from rounding the wrong way.

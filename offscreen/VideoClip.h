@@ -7,9 +7,6 @@
 #include <cstdint>
 #include <string_view>
 
-// "75", "75.5", "1:15", "1:15.250" or "1:01:15" as seconds, 0 or more. False for anything else.
-bool ParseClipTime(std::string_view text, double& seconds);
-
 // The first frame of a clip that starts `seconds` into the song: the first whose picture is shown
 // at or after that time (frame k is shown from (k - 1) / fps on).
 int64_t ClipFirstFrame(double seconds, FrameRate rate);

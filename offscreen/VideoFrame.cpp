@@ -41,7 +41,10 @@ bool FindMultiplier(uint32_t divisor, uint32_t largest, uint32_t& multiplier, in
         }
         multiplier = static_cast<uint32_t>(m);
     }
-    --shift;
+    // Even no shift needs a multiplier of 17 bits (a divisor of 1): the wide path then.
+    if (--shift < 0) {
+        return false;
+    }
     for (uint32_t n = 0; n <= largest; ++n) {
         if (((n * multiplier) >> 16 >> shift) != n / divisor) {
             return false;
@@ -53,11 +56,12 @@ bool FindMultiplier(uint32_t divisor, uint32_t largest, uint32_t& multiplier, in
 // One output row from the one or two rows across that it covers, `wa` + `wb` of them, in 16 bits.
 template <bool Adding>
 void NarrowRow(const uint16_t* a, const uint16_t* b, uint16_t wa, uint16_t wb, uint16_t half,
-               uint32_t multiplier, int32_t shift, uint8_t* out, size_t count) {
+               uint16_t multiplier, int32_t shift, uint8_t* out, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         const auto n = static_cast<uint16_t>(a[i] * wa + b[i] * wb + half);
-        const auto value =
-            static_cast<uint8_t>(static_cast<uint16_t>((uint32_t{n} * multiplier) >> 16) >> shift);
+        // The high half of a 16 by 16-bit product, which compilers do many at once.
+        const auto high = static_cast<uint16_t>((uint32_t{n} * uint32_t{multiplier}) >> 16);
+        const auto value = static_cast<uint8_t>(high >> shift);
         out[i] = Adding ? AddSaturating(out[i], value) : value;
     }
 }
@@ -175,7 +179,8 @@ void AreaResampler::Run(const uint8_t* source, size_t sourceStride, uint8_t* out
                               Across(source, sourceStride, first + second, across16_.data()),
                               static_cast<uint16_t>(weights[row[0]]),
                               static_cast<uint16_t>(used == 2 ? weights[second] : 0),
-                              static_cast<uint16_t>(divisor_ / 2), multiplier_, shift_, o, rowSums);
+                              static_cast<uint16_t>(divisor_ / 2),
+                              static_cast<uint16_t>(multiplier_), shift_, o, rowSums);
             continue;
         }
         std::fill(sums_.begin(), sums_.end(), 0);

@@ -5,16 +5,8 @@
 #include "offscreen/SoftwareCanvas.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace {
-
-bool ParseSide(std::string_view text, int32_t& side) {
-    const char* end = text.data() + text.size();
-    const auto [stop, failure] = std::from_chars(text.data(), end, side);
-    return failure == std::errc{} && stop == end && !text.empty() && side >= 2 &&
-           side <= MaxVideoSide && side % 2 == 0;
-}
 
 // The fountain's size in a frame of `width` by `height`: the largest whole scale, or (for Fill, or
 // where not even scale 1 fits) the largest uniform one, its sides rounded down.
@@ -121,24 +113,6 @@ void FillPanel(const VideoLayoutRequest& request, int32_t pad, int32_t shorterSi
 }
 
 } // namespace
-
-bool ParseVideoSize(std::string_view text, int32_t& width, int32_t& height) {
-    for (const NamedVideoSize& size : NamedVideoSizes) {
-        if (text == size.Name) {
-            width = size.Width;
-            height = size.Height;
-            return true;
-        }
-    }
-    const size_t x = text.find('x');
-    return x != std::string_view::npos && ParseSide(text.substr(0, x), width) &&
-           ParseSide(text.substr(x + 1), height);
-}
-
-std::string_view VideoSizeNames() {
-    return "1080p (1920x1080), 720p (1280x720), 4k (3840x2160), vertical (1080x1920), square "
-           "(1080x1080)";
-}
 
 VideoLayout LayOutVideoFrame(const VideoLayoutRequest& request) {
     VideoLayout layout;

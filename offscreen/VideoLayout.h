@@ -75,13 +75,6 @@ inline constexpr NamedVideoSize NamedVideoSizes[] = {
     {"vertical", 1080, 1920}, {"square", 1080, 1080},
 };
 
-// "WxH" with even sides from 2 to MaxVideoSide (yuv420p halves both), or one of the names. False
-// for anything else. A frame smaller than the fountain takes it area-averaged down, whatever the
-// fit.
-bool ParseVideoSize(std::string_view text, int32_t& width, int32_t& height);
-// The names, "1080p (1920x1080), 720p (...), ...", for messages.
-std::string_view VideoSizeNames();
-
 // The layout of a frame. The fountain is as large as the fit allows in the whole frame; when that
 // leaves a strip beside it (in a frame wider than 4:3) or below it (in one as tall or taller) at
 // least a seventh of the frame's shorter side thick, and a cover or text is asked for, the

@@ -10,7 +10,7 @@
 #include "fountain/SettingsReader.h"
 #include "fountain/SettingsTable.h"
 #include "offscreen/Explain.h"
-#include "offscreen/RenderOptions.h"
+#include "tools/render/command/RenderOptions.h"
 #include "offscreen/TraceLine.h"
 #include "offscreen/VideoClip.h"
 
@@ -94,8 +94,9 @@ bool StillRun::Begin(const Audio& tune, const std::string& seed, const std::stri
                      const std::string& frame, const Settings& settings, std::string& error) {
     renderer_.reset();
     RenderOptions options;
-    if (!ParseRenderOptions({"--seed", seed, "--fps", fps, "--frames", frame, "--every", frame},
-                            options, error)) {
+    if (!SetRenderOption("--seed", seed, options, error) ||
+        !SetRenderOption("--fps", fps, options, error) ||
+        !SetRenderOption("--frames", frame, options, error)) {
         return false;
     }
     if (*options.Frames < 1) {

@@ -6,11 +6,11 @@
 #include "fountain/Random.h"
 #include "fountain/Settings.h"
 #include "offscreen/Explain.h"
-#include "offscreen/RenderOptions.h"
 #include "offscreen/Renderer.h"
 #include "offscreen/SoftwareCanvas.h"
 #include "offscreen/VideoFrame.h"
 #include "offscreen/VideoLayout.h"
+#include "tools/render/command/RenderOptions.h"
 #include "audio/Audio.h"
 
 #include <array>

@@ -2,7 +2,7 @@
 
 #include "audio/Tune.h"
 #include "audio/Waveform.h"
-#include "offscreen/RenderOptions.h"
+#include "tools/render/command/RenderOptions.h"
 #include "offscreen/Renderer.h"
 #include "offscreen/SoftwareCanvas.h"
 #include "offscreen/TraceLine.h"

@@ -11,30 +11,6 @@
 
 namespace {
 
-TEST(VideoClip, ReadsSecondsAndClockTimes) {
-    const std::pair<const char*, double> good[] = {
-        {"0", 0},
-        {"75", 75},
-        {"75.5", 75.5},
-        {"1:15", 75},
-        {"1:15.250", 75.25},
-        {"0:05", 5},
-        {"01:02:03", 3723},
-        {"1:02:03.5", 3723.5},
-        {"90:00", 5400},
-    };
-    for (const auto& [text, seconds] : good) {
-        double value = -1;
-        ASSERT_TRUE(ParseClipTime(text, value)) << text;
-        EXPECT_DOUBLE_EQ(value, seconds) << text;
-    }
-    for (const char* bad : {"", "-1", "+1", "1:5", "1:60", "1:75", "1::05", ":05", "1:05:", "a",
-                            "1e3", "inf", "nan", "1:2:03", "1:60:00", "1:-5", "5s", " 5"}) {
-        double value = 0;
-        EXPECT_FALSE(ParseClipTime(bad, value)) << bad;
-    }
-}
-
 TEST(VideoClip, FadesRiseAndFallOverTheirFramesAndNeverReachBlack) {
     EXPECT_EQ(FadeBrightness(0, 100, 0), 256);
     const int64_t count = 20, fade = 3;

@@ -30,25 +30,6 @@ VideoLayoutRequest Everything(int32_t width, int32_t height, VideoFit fit) {
     return request;
 }
 
-TEST(VideoLayoutTest, NamedSizesAndWxHAreReadAndEverythingElseRefused) {
-    int32_t width = 0, height = 0;
-    const std::pair<const char*, std::pair<int32_t, int32_t>> good[] = {
-        {"1080p", {1920, 1080}},  {"720p", {1280, 720}},
-        {"4k", {3840, 2160}},     {"vertical", {1080, 1920}},
-        {"square", {1080, 1080}}, {"640x480", {640, 480}},
-        {"2x2", {2, 2}},          {"3840x3840", {3840, 3840}},
-    };
-    for (const auto& [text, size] : good) {
-        ASSERT_TRUE(ParseVideoSize(text, width, height)) << text;
-        EXPECT_EQ(std::make_pair(width, height), size) << text;
-    }
-    for (const char* bad :
-         {"", "1080", "1921x1080", "1920x1081", "0x0", "3842x2160", "-2x2", "1920X1080", "1920x",
-          "x1080", "1920x1080x2", " 1920x1080", "1080P", "+1920x1080", "1920 x1080", "4096x2160"}) {
-        EXPECT_FALSE(ParseVideoSize(bad, width, height)) << bad;
-    }
-}
-
 TEST(VideoLayoutTest, FourByThreeFramesHoldTheFountainAloneWhateverIsAsked) {
     for (const auto& [width, height] : {std::pair{400, 300}, {1200, 900}, {1600, 1200}}) {
         for (const VideoFit fit : {VideoFit::Whole, VideoFit::Fill}) {

@@ -1,6 +1,6 @@
 // glowmote-render's outputs: they appear whole or not at all, and never harm an input.
 
-#include "offscreen/RenderOptions.h"
+#include "tools/render/command/RenderOptions.h"
 #include "tools/render/command/AtomicOutput.h"
 #include "tools/render/command/OutputChecks.h"
 

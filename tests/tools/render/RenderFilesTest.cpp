@@ -2,7 +2,7 @@
 
 #include "offscreen/FrameRate.h"
 #include "audio/Tune.h"
-#include "offscreen/RenderOptions.h"
+#include "tools/render/command/RenderOptions.h"
 #include "offscreen/Renderer.h"
 #include "offscreen/SoftwareCanvas.h"
 #include "tests/support/RgbPixels.h"

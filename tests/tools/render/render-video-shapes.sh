@@ -181,7 +181,7 @@ printf "not a picture" > notes.txt
 while IFS= read -r line; do
   read -ra args <<< "$line"
   before=$(ls -A)
-  "$render" --audio song.wav --seconds 1 --video bad.mp4 "${args[@]}" > out.txt 2> err.txt
+  "$render" --audio song.wav --video bad.mp4 "${args[@]}" > out.txt 2> err.txt
   code=$?
   [ "$code" = 2 ] || fail "'$line' exited $code, not 2"
   [ "$(wc -l < err.txt)" = 1 ] || fail "'$line' said $(wc -l < err.txt) lines"
@@ -206,6 +206,7 @@ done <<BAD
 --video-size 1080p --font missing.ttf
 --video-size 1080p --cover notes.txt
 --video-size 1080p --cover missing.png
+--start 20
 BAD
 
 report_checks

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
 #include <utility>
@@ -15,6 +16,7 @@
 #include <process.h>
 #include <windows.h>
 #else
+#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -34,6 +36,15 @@ void CloseDescriptor(int descriptor) {
 }
 int ProcessId() {
     return _getpid();
+}
+bool ProcessGone(int process) {
+    HANDLE handle = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(process));
+    if (handle == nullptr) {
+        return GetLastError() == ERROR_INVALID_PARAMETER;
+    }
+    const bool ended = WaitForSingleObject(handle, 0) == WAIT_OBJECT_0;
+    CloseHandle(handle);
+    return ended;
 }
 bool SyncStream(std::FILE* stream) {
     return _commit(_fileno(stream)) == 0;
@@ -66,6 +77,9 @@ void CloseDescriptor(int descriptor) {
 }
 int ProcessId() {
     return static_cast<int>(getpid());
+}
+bool ProcessGone(int process) {
+    return kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH;
 }
 bool SyncStream(std::FILE* stream) {
     return fsync(fileno(stream)) == 0;
@@ -115,7 +129,51 @@ std::string ShortName(const std::string& name) {
     return name.substr(0, length);
 }
 
+bool AllDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The final name and the process of a temporary file's name, ".NAME.PID-N.part".
+bool TemporaryName(std::string_view file, std::string_view& name, int& process) {
+    constexpr std::string_view Suffix = ".part";
+    if (!file.starts_with('.') || !file.ends_with(Suffix)) {
+        return false;
+    }
+    file = file.substr(1, file.size() - 1 - Suffix.size());
+    const size_t dot = file.rfind('.');
+    if (dot == std::string_view::npos) {
+        return false;
+    }
+    const std::string_view stamp = file.substr(dot + 1);
+    const size_t dash = stamp.find('-');
+    const std::string_view pid = stamp.substr(0, dash);
+    if (dash == std::string_view::npos || !AllDigits(pid) || pid.size() > 9 ||
+        !AllDigits(stamp.substr(dash + 1))) {
+        return false;
+    }
+    name = file.substr(0, dot);
+    process = std::stoi(std::string(pid));
+    return !name.empty();
+}
+
 } // namespace
+
+void RemoveStaleTemporaries(const std::string& folder,
+                            const std::function<bool(std::string_view)>& ownName) {
+    std::error_code failure;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(folder.empty() ? "." : folder, failure)) {
+        const std::string file = entry.path().filename().string();
+        std::string_view name;
+        int process = 0;
+        if (TemporaryName(file, name, process) && ownName(name) && process != ProcessId() &&
+            entry.symlink_status(failure).type() == std::filesystem::file_type::regular &&
+            ProcessGone(process)) {
+            std::filesystem::remove(entry.path(), failure);
+        }
+    }
+}
 
 std::string FolderOf(const std::string& path) {
     const size_t split = path.find_last_of(Separators);
@@ -165,6 +223,10 @@ bool AtomicOutput::Create(std::string& error) {
     if (name.empty()) {
         error = CannotWrite(path_, EISDIR);
         return false;
+    }
+    if (sync_ == Sync::Itself) {
+        const std::string shortName = ShortName(name);
+        RemoveStaleTemporaries(folder, [&](std::string_view own) { return own == shortName; });
     }
     static int counter = 0;
     for (int attempt = 0;; ++attempt) {

@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <string_view>
 
 // Written under a temporary name in the final name's folder, and renamed over the final name only
 // once complete and flushed, so that until then an earlier file of that name stays as it was and a
@@ -23,7 +25,8 @@ class AtomicOutput {
     AtomicOutput(const AtomicOutput&) = delete;
     AtomicOutput& operator=(const AtomicOutput&) = delete;
 
-    // Makes the temporary file (a new one, never an existing file), open for writing.
+    // Makes the temporary file (a new one, never an existing file), open for writing. An output
+    // that syncs itself first removes the temporaries of its name that a killed run left there.
     bool Create(std::string& error);
     std::FILE* Stream() const { return stream_; }
     // Where the bytes go until Commit, for a writer that opens the file by name itself.
@@ -54,6 +57,12 @@ class AtomicOutput {
     Sync sync_;
     bool made_ = false; // the temporary file exists and is ours to remove
 };
+
+// Removes from `folder` the temporary files (".NAME.PID-N.part") of the final names that `ownName`
+// takes whose process no longer exists, as a run killed by SIGKILL leaves them; those of a
+// running process and of other names stay. Failures are passed over: they cost only disk space.
+void RemoveStaleTemporaries(const std::string& folder,
+                            const std::function<bool(std::string_view)>& ownName);
 
 // The folder part of a path, up to and including its last separator; empty when it has none.
 std::string FolderOf(const std::string& path);

@@ -24,7 +24,8 @@ GlowmoteDataFolders(const std::function<const char*(const char*)>& environment) 
     std::vector<std::string> folders;
     const char* home = environment("HOME");
     const char* dataHome = environment("XDG_DATA_HOME");
-    if (dataHome != nullptr && *dataHome != '\0') {
+    // A relative value is ignored, as the XDG rules say, and the default takes its place.
+    if (dataHome != nullptr && *dataHome == '/') {
         folders.emplace_back(dataHome);
     } else if (home != nullptr && *home != '\0') {
         folders.push_back(std::string(home) + "/.local/share");

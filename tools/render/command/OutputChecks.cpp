@@ -132,12 +132,13 @@ OutputCheck CheckOutputs(const RenderOptions& options, std::string& error) {
         std::string Name;
     };
     std::vector<Target> targets;
-    for (const OutputOption& output : OutputOptions) {
-        const std::string& path = options.*output.Path;
-        if (path.empty() || (output.Kind == OutputKind::Trace && path == "-")) {
+    for (const OptionRow* row : OutputRows()) {
+        const OptionRow& output = *row;
+        const std::string& path = options.*output.Text;
+        if (path.empty() || (output.Output == OutputKind::Trace && path == "-")) {
             continue;
         }
-        if (output.Kind == OutputKind::Frames) {
+        if (output.Output == OutputKind::Frames) {
             OutputCheck fault = OutputCheck::Fine;
             if (!CheckFrameFolder(path, inputs, error, fault)) {
                 return fault;

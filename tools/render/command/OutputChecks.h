@@ -2,7 +2,7 @@
 
 // The checks of a run's outputs, made before anything is read, written or removed.
 
-#include "offscreen/RenderOptions.h"
+#include "tools/render/command/RenderOptions.h"
 
 #include <string>
 #include <string_view>

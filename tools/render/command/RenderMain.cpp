@@ -3,7 +3,8 @@
 #include "offscreen/Explain.h"
 #include "audio/Audio.h"
 #include "tools/render/command/RenderAudio.h"
-#include "offscreen/RenderOptions.h"
+#include "tools/render/command/RenderHelp.h"
+#include "tools/render/command/RenderOptions.h"
 #include "offscreen/Renderer.h"
 #include "tools/render/command/DefaultSettings.h"
 #include "tools/render/outputs/FrameImage.h"
@@ -95,7 +96,8 @@ int PrepareRun(const RenderOptions& options, Settings& settings, Audio& audio, i
         return Fail("the audio is too long for the 32-bit millisecond counter: give --frames");
     }
     if (frames == 0 && options.Start && !options.Frames && !options.Seconds && !options.Duration) {
-        return Fail("--start is past the end of the music, so nothing is written");
+        // The time given is wrong for this music: a usage error, as a bad time is.
+        return Fail("--start is past the end of the music, so nothing is written", ExitUsage);
     }
     if (frames == 0) {
         return Fail("the run has no frames, so nothing is written: give --frames or --seconds "
@@ -230,10 +232,12 @@ int Run(const RenderOptions& options) {
     // Until now a signal ends the program at once: nothing has been written that it would leave.
     CatchStopSignals();
     std::vector<std::unique_ptr<FrameSink>> sinks;
-    if (!OpenFrameSinks(setup, sinks, error)) {
+    const bool opened = OpenFrameSinks(setup, sinks, error);
+    if (!opened && !StopSignal()) {
         return Fail(error);
     }
-    bool done = frames == 0 || RenderFrames(options, settings, audio, first, frames, sinks, error);
+    bool done = opened && (frames == 0 ||
+                           RenderFrames(options, settings, audio, first, frames, sinks, error));
     for (const std::unique_ptr<FrameSink>& sink : sinks) {
         done = done && !StopSignal() && sink->Finish(error);
     }
@@ -248,6 +252,18 @@ int Run(const RenderOptions& options) {
     return done ? 0 : Fail(error);
 }
 
+// The program's version; FFmpeg's too, where its module loads (a line says why it does not).
+int PrintVersion() {
+    std::fputs("glowmote-render " GLOWMOTE_VERSION "\n", stdout);
+#ifdef GLOWMOTE_RENDER_FFMPEG
+    std::string error;
+    const FfmpegModule* ffmpeg = LoadFfmpegModule(error);
+    std::fputs(ffmpeg != nullptr ? ffmpeg->LibraryVersions().c_str() : error.c_str(), stdout);
+    std::fputc('\n', stdout);
+#endif
+    return std::fflush(stdout) == 0 ? 0 : ExitFailure;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -258,8 +274,11 @@ int main(int argc, char** argv) {
         return Fail(error + " (see --help)", ExitUsage);
     }
     if (options.Help) {
-        std::fputs((RenderHelpText() + UnavailableOutputsHelp()).c_str(), stdout);
+        std::fputs(RenderHelpText().c_str(), stdout);
         return 0;
+    }
+    if (options.Version) {
+        return PrintVersion();
     }
     if (!options.ExplainPath.empty()) {
         return ExplainSettingsFile(options.ExplainPath);

@@ -5,8 +5,9 @@
 
 #include <string>
 
-// From here on the first SIGINT, SIGTERM or SIGHUP only asks the run to stop; a second one ends the
-// program at once. One that was ignored when the program started stays ignored.
+// From here on the first SIGINT, SIGTERM or SIGHUP asks the run to stop, and breaks off a call
+// that waits (for a pipe's reader, say) so that the run can; a second one ends the program at
+// once. One that was ignored when the program started stays ignored.
 void CatchStopSignals();
 // The signal that asked to stop, or 0.
 int StopSignal();

@@ -3,7 +3,7 @@
 // The video's frame, made before the run: its layout, and the base around the fountain (the
 // background, the cover picture, the title, artist and album).
 
-#include "offscreen/RenderOptions.h"
+#include "tools/render/command/RenderOptions.h"
 #include "tools/render/ffmpeg/FfmpegModule.h"
 
 #include <functional>

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -187,6 +188,24 @@ bool NamesOtherFiles(const AVInputFormat* format) {
         }
     }
     return false;
+}
+
+// A DASH manifest (XML whose root is MPD) that FFmpeg's dash demuxer does not claim, for want of a
+// profile it knows, probes as what its name says (an .m4a as MP4), and would read as a cut file.
+bool DashManifest(AVIOContext* io) {
+    uint8_t head[4096];
+    if (avio_seek(io, 0, SEEK_SET) < 0) {
+        return false;
+    }
+    const int got = avio_read(io, head, sizeof head);
+    avio_seek(io, 0, SEEK_SET);
+    if (got <= 0) {
+        return false;
+    }
+    const std::string_view text(reinterpret_cast<const char*>(head), static_cast<size_t>(got));
+    const size_t start = text.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+    return start != std::string_view::npos && text[start] == '<' &&
+           text.find("<MPD") != std::string_view::npos;
 }
 
 std::string Describe(const AVInputFormat* format) {
@@ -433,6 +452,15 @@ bool DecodeConfined(AVIOContext* io, const char* url, Audio& audio, std::string&
     if (code < 0 || probed == nullptr) {
         error = "not an audio file FFmpeg reads (" + FfmpegError(code) + ")";
         return false;
+    }
+    if (!NamesOtherFiles(probed) && DashManifest(io)) {
+        const AVInputFormat* dash = av_find_input_format("dash");
+        if (dash == nullptr) {
+            error = "it is a list of other files, not audio: a DASH manifest (dash); give the file "
+                    "that holds the audio itself";
+            return false;
+        }
+        probed = dash;
     }
     if (NamesOtherFiles(probed)) {
         error = "it is a list of other files, not audio: " + Describe(probed) +

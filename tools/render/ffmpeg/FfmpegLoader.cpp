@@ -5,8 +5,13 @@
 #include <cerrno>
 #include <cstring>
 #include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <link.h>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 // Defined only where the module's code is linked into the program itself.
 extern "C" __attribute__((weak)) const FfmpegModule* GlowmoteFfmpegModule();
@@ -45,6 +50,63 @@ std::string Below(std::string folder, std::string_view relative) {
     return folder + "/" + std::string(relative);
 }
 
+// Reads `count` bytes at `offset`, all of them or false.
+bool ReadAt(int descriptor, void* bytes, size_t count, off_t offset) {
+    return pread(descriptor, bytes, count, offset) == static_cast<ssize_t>(count);
+}
+
+// Whether `path` is a module the dynamic loader can map whole: a regular file (a pipe would hang
+// dlopen), an ELF shared object of this program's class whose program headers and loadable
+// segments lie within it (dlopen maps a cut one, and the program ends by SIGBUS where it reads
+// past the end). Empty, or the reason it is not.
+std::string ModuleFault(const std::string& path) {
+    // Without O_NONBLOCK, opening a pipe waits for a writer.
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0) {
+        return std::strerror(errno);
+    }
+    struct Closer {
+        int Descriptor;
+        ~Closer() { close(Descriptor); }
+    } closer{descriptor};
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0) {
+        return std::strerror(errno);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return "not a regular file";
+    }
+    const auto size = static_cast<uint64_t>(status.st_size);
+    ElfW(Ehdr) header{};
+    if (!ReadAt(descriptor, &header, sizeof header, 0) ||
+        std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) {
+        return "not an ELF file";
+    }
+    const unsigned char ownClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+    if (header.e_ident[EI_CLASS] != ownClass || header.e_type != ET_DYN ||
+        header.e_phentsize != sizeof(ElfW(Phdr))) {
+        return "not a shared object for this program";
+    }
+    const uint64_t tableEnd =
+        static_cast<uint64_t>(header.e_phoff) + uint64_t{header.e_phnum} * header.e_phentsize;
+    if (header.e_phnum == 0 || tableEnd > size) {
+        return "cut short: its program headers lie past its end";
+    }
+    std::vector<ElfW(Phdr)> segments(header.e_phnum);
+    if (!ReadAt(descriptor, segments.data(), segments.size() * sizeof(ElfW(Phdr)),
+                static_cast<off_t>(header.e_phoff))) {
+        return "cut short: its program headers cannot be read";
+    }
+    for (const ElfW(Phdr) & segment : segments) {
+        if (segment.p_type == PT_LOAD &&
+            (segment.p_offset > size || segment.p_filesz > size - segment.p_offset)) {
+            return "cut short: a loadable segment lies past its end (" + std::to_string(size) +
+                   " bytes)";
+        }
+    }
+    return {};
+}
+
 Loaded Open() {
     Loaded loaded;
     if (GlowmoteFfmpegModule) {
@@ -60,6 +122,10 @@ Loaded Open() {
     std::string path = folder + "/" + ModuleName;
     if (access(path.c_str(), F_OK) != 0) {
         path = Below(folder, GLOWMOTE_FFMPEG_MODULE_FROM_BIN "/") + ModuleName;
+    }
+    if (const std::string fault = ModuleFault(path); !fault.empty()) {
+        loaded.Error = path + ": " + fault;
+        return loaded;
     }
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     const auto entry = handle ? reinterpret_cast<const FfmpegModule* (*)()>(

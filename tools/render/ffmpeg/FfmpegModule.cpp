@@ -6,6 +6,13 @@
 #include "tools/render/ffmpeg/TextDrawing.h"
 #include "tools/render/ffmpeg/VideoWriter.h"
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/avutil.h>
+#include <libswresample/swresample.h>
+}
+
 namespace {
 
 class ModuleVideoOutput final : public VideoOutput {
@@ -44,8 +51,22 @@ bool DrawPanelText(const std::string& fontPath, const VideoLayout& layout, const
     return true;
 }
 
-const FfmpegModule Module{FfmpegModuleVersion, DecodeAudioFile, MakeVideoOutput, ReadMusicTags,
-                          DrawPanelText};
+// The versions of the libraries as loaded, which may be newer than those it was built with.
+std::string LibraryVersions() {
+    const auto version = [](const char* name, unsigned number) {
+        return std::string(name) + " " + std::to_string(AV_VERSION_MAJOR(number)) + "." +
+               std::to_string(AV_VERSION_MINOR(number)) + "." +
+               std::to_string(AV_VERSION_MICRO(number));
+    };
+    return "FFmpeg " + std::string(av_version_info()) + ": " +
+           version("libavformat", avformat_version()) + ", " +
+           version("libavcodec", avcodec_version()) + ", " +
+           version("libswresample", swresample_version()) + ", " +
+           version("libavutil", avutil_version());
+}
+
+const FfmpegModule Module{FfmpegModuleVersion, DecodeAudioFile, MakeVideoOutput,
+                          LibraryVersions,     ReadMusicTags,   DrawPanelText};
 
 } // namespace
 

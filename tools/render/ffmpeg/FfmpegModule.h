@@ -5,7 +5,7 @@
 // writes a video, and starts quickly for everything else.
 
 #include "offscreen/FrameRate.h"
-#include "offscreen/RenderOptions.h"
+#include "offscreen/VideoContainer.h"
 #include "offscreen/VideoFrame.h"
 #include "audio/Audio.h"
 
@@ -17,7 +17,7 @@
 
 // Raised with every change below: the program and the module are built together, and a module of
 // another build is refused rather than called wrongly.
-constexpr int32_t FfmpegModuleVersion = 2;
+constexpr int32_t FfmpegModuleVersion = 3;
 
 // What a video's frames are made of besides the fountain's pictures.
 struct VideoFrameSetup {
@@ -33,7 +33,7 @@ struct VideoEncoding {
     int64_t BitRate = 0; // bits per second for the pictures; 0: the quality's CRF
 };
 
-// VideoWriter (tools/render/VideoWriter.h) through the seam.
+// VideoWriter (tools/render/ffmpeg/VideoWriter.h) through the seam.
 class VideoOutput {
   public:
     virtual ~VideoOutput() = default;
@@ -51,10 +51,12 @@ struct PanelText {
 
 struct FfmpegModule {
     int32_t Version = FfmpegModuleVersion;
-    // DecodeAudioFile (tools/render/AudioDecoder.h).
+    // DecodeAudioFile (tools/render/ffmpeg/AudioDecoder.h).
     bool (*DecodeAudioFile)(const std::string& path, Audio& audio, std::string& error,
                             std::string& warning) = nullptr;
     std::unique_ptr<VideoOutput> (*MakeVideoOutput)() = nullptr;
+    // "FFmpeg 5.1.6: libavformat 59.27.100, ...", the libraries the module runs on, for --version.
+    std::string (*LibraryVersions)() = nullptr;
     // ReadMusicTags (tools/render/ffmpeg/MusicTags.h).
     bool (*ReadMusicTags)(const std::string& path, MusicTags& tags, std::string& error) = nullptr;
     // Draws the panel's lines of `layout` onto `base` in the font `fontPath` (empty: the default)

@@ -75,6 +75,9 @@ struct TextDrawing::Fonts {
         if (Fallbacks != nullptr) {
             FcFontSetDestroy(Fallbacks);
         }
+        // Its configuration and caches too: the text is drawn once a run, and nothing else in
+        // the program uses fontconfig (what it keeps would otherwise be reported as leaked).
+        FcFini();
         if (Library != nullptr) {
             FT_Done_FreeType(Library);
         }

@@ -2,9 +2,9 @@
 
 #include "tools/render/ffmpeg/VideoWriter.h"
 
-#include "offscreen/RenderOptions.h"
 #include "offscreen/SoftwareCanvas.h"
 #include "offscreen/VideoClip.h"
+#include "offscreen/VideoContainer.h"
 
 #include "tools/render/ffmpeg/FfmpegSupport.h"
 #include "tools/render/ffmpeg/FramePipeline.h"

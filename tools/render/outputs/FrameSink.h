@@ -3,7 +3,7 @@
 // FrameSink: one output of a run (frames, GIF, video, trace, sprite sheet) behind one interface,
 // and the factory that makes them from the options.
 
-#include "offscreen/RenderOptions.h"
+#include "tools/render/command/RenderOptions.h"
 #include "offscreen/Renderer.h"
 #include "audio/Audio.h"
 #include "offscreen/VideoFrame.h"
@@ -61,5 +61,3 @@ bool OpenFrameSinks(const SinkSetup& setup, std::vector<std::unique_ptr<FrameSin
 // The output option that this build cannot write, if the options name one, with its line; empty
 // when every output named can be written.
 std::string UnavailableOutput(const RenderOptions& options);
-// What the help adds about the outputs this build cannot write (empty when it has them all).
-std::string UnavailableOutputsHelp();

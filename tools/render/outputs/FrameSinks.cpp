@@ -14,6 +14,8 @@ using SinkMaker = std::unique_ptr<FrameSink> (*)(const SinkSetup&);
 // The maker of each output, or none where this build cannot write it (refused before the run).
 SinkMaker MakerOf(OutputKind kind) {
     switch (kind) {
+    case OutputKind::None:
+        break;
     case OutputKind::Frames:
         return MakeFramesSink;
     case OutputKind::Trace:
@@ -40,11 +42,11 @@ SinkMaker MakerOf(OutputKind kind) {
 
 bool OpenFrameSinks(const SinkSetup& setup, std::vector<std::unique_ptr<FrameSink>>& sinks,
                     std::string& error) {
-    for (const OutputOption& output : OutputOptions) {
-        if ((setup.Options.*output.Path).empty() || (output.FromRun && setup.Frames == 0)) {
+    for (const OptionRow* output : OutputRows()) {
+        if ((setup.Options.*output->Text).empty() || (output->FromRun && setup.Frames == 0)) {
             continue;
         }
-        const SinkMaker make = MakerOf(output.Kind);
+        const SinkMaker make = MakerOf(output->Output);
         if (make == nullptr) {
             continue;
         }
@@ -77,15 +79,4 @@ std::string UnavailableOutput(const RenderOptions& options) {
 #endif
     (void)options;
     return "";
-}
-
-std::string UnavailableOutputsHelp() {
-    std::string help;
-#ifndef GLOWMOTE_RENDER_GIF
-    help += "\nThis build cannot write GIF files: --gif is refused.\n";
-#endif
-#ifndef GLOWMOTE_RENDER_FFMPEG
-    help += "This build cannot write videos: --video is refused.\n";
-#endif
-    return help;
 }

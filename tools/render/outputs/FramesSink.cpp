@@ -50,6 +50,8 @@ class FramesSink : public FrameSink {
                     (failure ? ": " + failure.message() : ": a file of that name is in the way");
             return false;
         }
+        // Once for the folder: each frame's output leaves it to its caller.
+        RemoveStaleTemporaries(directory_, IsFrameFileName);
         return true;
     }
 
