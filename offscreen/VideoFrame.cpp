@@ -54,15 +54,17 @@ bool FindMultiplier(uint32_t divisor, uint32_t largest, uint32_t& multiplier, in
 }
 
 // One output row from the one or two rows across that it covers, `wa` + `wb` of them, in 16 bits.
+// Where adding, onto `under` (which may be `out`).
 template <bool Adding>
 void NarrowRow(const uint16_t* a, const uint16_t* b, uint16_t wa, uint16_t wb, uint16_t half,
-               uint16_t multiplier, int32_t shift, uint8_t* out, size_t count) {
+               uint16_t multiplier, int32_t shift, const uint8_t* under, uint8_t* out,
+               size_t count) {
     for (size_t i = 0; i < count; ++i) {
         const auto n = static_cast<uint16_t>(a[i] * wa + b[i] * wb + half);
         // The high half of a 16 by 16-bit product, which compilers do many at once.
         const auto high = static_cast<uint16_t>((uint32_t{n} * uint32_t{multiplier}) >> 16);
         const auto value = static_cast<uint8_t>(high >> shift);
-        out[i] = Adding ? AddSaturating(out[i], value) : value;
+        out[i] = Adding ? AddSaturating(under[i], value) : value;
     }
 }
 
@@ -113,6 +115,7 @@ AreaResampler::AreaResampler(int32_t sourceWidth, int32_t sourceHeight, int32_t 
         across32_.resize(ring);
     }
     sums_.resize(static_cast<size_t>(width) * 3);
+    singleRow_.resize(static_cast<size_t>(width) * 3);
 }
 
 template <class Sum>
@@ -156,15 +159,17 @@ const Sum* AreaResampler::Across(const uint8_t* source, size_t sourceStride, int
 }
 
 template <bool Adding>
-void AreaResampler::Run(const uint8_t* source, size_t sourceStride, uint8_t* out,
-                        size_t outStride) {
+void AreaResampler::Run(const uint8_t* source, size_t sourceStride, const uint8_t* under,
+                        size_t underStride, uint8_t* out, size_t outStride) {
     const size_t rowSums = static_cast<size_t>(width_) * 3;
     const int32_t taps = rows_.PerOutput;
     std::fill(held_.begin(), held_.end(), -1);
+    singleRowOf_ = -1;
     for (int32_t y = 0; y < height_; ++y) {
         const int32_t first = rows_.First[y];
         const uint32_t* weights = rows_.Weights.data() + static_cast<size_t>(y) * taps;
         uint8_t* o = out + static_cast<size_t>(y) * outStride;
+        const uint8_t* u = Adding ? under + static_cast<size_t>(y) * underStride : nullptr;
         // The rows this output row covers, of weights not 0.
         int32_t row[2] = {}, used = 0;
         for (int32_t t = 0; t < taps && used <= 2; ++t) {
@@ -173,14 +178,34 @@ void AreaResampler::Run(const uint8_t* source, size_t sourceStride, uint8_t* out
                 ++used;
             }
         }
-        if (narrow_ && used <= 2) {
-            const int32_t second = used == 2 ? row[1] : row[0];
+        if (narrow_ && used == 1) {
+            // A row inside one source row is that row resampled across, the same for every
+            // output row inside it: made once, then copied (or added).
+            const int32_t only = first + row[0];
+            if (singleRowOf_ != only) {
+                NarrowRow<false>(Across(source, sourceStride, only, across16_.data()),
+                                 Across(source, sourceStride, only, across16_.data()),
+                                 static_cast<uint16_t>(weights[row[0]]), 0,
+                                 static_cast<uint16_t>(divisor_ / 2),
+                                 static_cast<uint16_t>(multiplier_), shift_, nullptr,
+                                 singleRow_.data(), rowSums);
+                singleRowOf_ = only;
+            }
+            if (Adding) {
+                AddRow(u, singleRow_.data(), o, rowSums);
+            } else {
+                std::memcpy(o, singleRow_.data(), rowSums);
+            }
+            continue;
+        }
+        if (narrow_ && used == 2) {
+            const int32_t second = row[1];
             NarrowRow<Adding>(Across(source, sourceStride, first + row[0], across16_.data()),
                               Across(source, sourceStride, first + second, across16_.data()),
                               static_cast<uint16_t>(weights[row[0]]),
-                              static_cast<uint16_t>(used == 2 ? weights[second] : 0),
+                              static_cast<uint16_t>(weights[second]),
                               static_cast<uint16_t>(divisor_ / 2),
-                              static_cast<uint16_t>(multiplier_), shift_, o, rowSums);
+                              static_cast<uint16_t>(multiplier_), shift_, u, o, rowSums);
             continue;
         }
         std::fill(sums_.begin(), sums_.end(), 0);
@@ -203,19 +228,19 @@ void AreaResampler::Run(const uint8_t* source, size_t sourceStride, uint8_t* out
         }
         for (size_t i = 0; i < rowSums; ++i) {
             const auto value = static_cast<uint8_t>((sums_[i] + divisor_ / 2) / divisor_);
-            o[i] = Adding ? AddSaturating(o[i], value) : value;
+            o[i] = Adding ? AddSaturating(u[i], value) : value;
         }
     }
 }
 
 void AreaResampler::Resample(const uint8_t* source, size_t sourceStride, uint8_t* out,
                              size_t outStride) {
-    Run<false>(source, sourceStride, out, outStride);
+    Run<false>(source, sourceStride, nullptr, 0, out, outStride);
 }
 
-void AreaResampler::ResampleAdding(const uint8_t* source, size_t sourceStride, uint8_t* out,
-                                   size_t outStride) {
-    Run<true>(source, sourceStride, out, outStride);
+void AreaResampler::ResampleAdding(const uint8_t* source, size_t sourceStride, const uint8_t* under,
+                                   size_t underStride, uint8_t* out, size_t outStride) {
+    Run<true>(source, sourceStride, under, underStride, out, outStride);
 }
 
 RgbImage ScaleTo(const RgbImage& image, int32_t width, int32_t height) {
@@ -313,13 +338,9 @@ const RgbImage& VideoFrameComposer::Compose(const uint8_t* fountainRgb, int32_t 
         if (baseBlackUnderFountain_) {
             resampler_.Resample(fountainRgb, static_cast<size_t>(CanvasWidth) * 3, out, stride);
         } else {
-            for (int32_t y = 0; y < place.Height; ++y) {
-                std::memcpy(out + y * stride,
-                            base_.Row(place.Y + y) + static_cast<size_t>(place.X) * 3,
-                            zoomedRow_.size());
-            }
-            resampler_.ResampleAdding(fountainRgb, static_cast<size_t>(CanvasWidth) * 3, out,
-                                      stride);
+            resampler_.ResampleAdding(fountainRgb, static_cast<size_t>(CanvasWidth) * 3,
+                                      base_.Row(place.Y) + static_cast<size_t>(place.X) * 3, stride,
+                                      out, stride);
         }
     }
     if (brightness < 256) {

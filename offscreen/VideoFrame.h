@@ -32,8 +32,10 @@ class AreaResampler {
     // `source` is sourceWidth by sourceHeight RGB with `sourceStride` bytes a row; each output row
     // y goes to `out` + y × `outStride`.
     void Resample(const uint8_t* source, size_t sourceStride, uint8_t* out, size_t outStride);
-    // The same, added to what `out` holds, saturating at 255 per channel.
-    void ResampleAdding(const uint8_t* source, size_t sourceStride, uint8_t* out, size_t outStride);
+    // The same, added onto `under` (rows `underStride` apart; it may be `out`), saturating at
+    // 255 per channel.
+    void ResampleAdding(const uint8_t* source, size_t sourceStride, const uint8_t* under,
+                        size_t underStride, uint8_t* out, size_t outStride);
 
   private:
     struct Taps {
@@ -47,7 +49,8 @@ class AreaResampler {
     template <class Sum>
     const Sum* Across(const uint8_t* source, size_t sourceStride, int32_t row, Sum* ring);
     template <bool Adding>
-    void Run(const uint8_t* source, size_t sourceStride, uint8_t* out, size_t outStride);
+    void Run(const uint8_t* source, size_t sourceStride, const uint8_t* under, size_t underStride,
+             uint8_t* out, size_t outStride);
 
     int32_t width_, height_;
     Taps columns_, rows_;
@@ -61,6 +64,9 @@ class AreaResampler {
     std::vector<uint32_t> across32_;
     std::vector<int32_t> held_;  // the source row in each slot of the ring, or -1
     std::vector<uint64_t> sums_; // an output row's sums, where it covers more than two rows
+    // The output row of the last output row that lay inside one source row, and that row.
+    std::vector<uint8_t> singleRow_;
+    int32_t singleRowOf_ = -1;
 };
 
 // The picture that covers a frame from `image`: scaled to cover it, centred (what does not fit

@@ -175,6 +175,14 @@ done
   [ "$(stat -c %s q-standard.mp4)" -gt "$(stat -c %s same-a.mp4)" ] ||
   fail "the sizes of high, standard and small do not fall"
 
+# No output may be one of the video's inputs: the picture behind it is left as it was.
+cp sky.png sky-copy.png
+"$render" --audio song.wav --seconds 1 --video v.mp4 --video-size 720p --background sky.png \
+  --trace sky.png --quiet 2> same.txt
+code=$?
+[ "$code" = 2 ] && cmp -s sky.png sky-copy.png ||
+  fail "an output over the background picture: exit $code, $(cat same.txt)"
+
 # Every bad value: one line, exit status 2, nothing written.
 printf "not a picture" > notes.txt
 : > out.txt && : > err.txt
