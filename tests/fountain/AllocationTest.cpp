@@ -2,59 +2,18 @@
 #include "fountain/FrameStep.h"
 #include "offscreen/SoftwareCanvas.h"
 #include "tests/fountain/FountainDigest.h"
+#include "tests/support/CountingAllocator.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
-
-namespace {
-std::atomic<long> AllocationCount{0};
-
-// Out of line, so that g++ does not see a pointer from operator new reach free() and warn.
-[[gnu::noinline]] void Release(void* memory) noexcept {
-    std::free(memory);
-}
-} // namespace
-
-void* operator new(std::size_t size) {
-    ++AllocationCount;
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    ++AllocationCount;
-    return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-    return operator new(size, tag);
-}
-void operator delete(void* memory) noexcept {
-    Release(memory);
-}
-void operator delete[](void* memory) noexcept {
-    Release(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    Release(memory);
-}
-void operator delete[](void* memory, std::size_t) noexcept {
-    Release(memory);
-}
 
 namespace {
 
 TEST(FrameStepAllocation, CountingWorks) {
-    const long before = AllocationCount;
+    const long before = AllocationsSoFar();
     auto probe = std::make_unique<int>(1);
-    EXPECT_EQ(AllocationCount - before, 1);
+    EXPECT_EQ(AllocationsSoFar() - before, 1);
 }
 
 TEST(FrameStepAllocation, NoFrameAllocatesAnything) {
@@ -66,12 +25,12 @@ TEST(FrameStepAllocation, NoFrameAllocatesAnything) {
     uint32_t tick = 4294960000u; // crosses the counter's wrap
     StartFountain(*state, random, 31337, tick);
 
-    const long before = AllocationCount;
+    const long before = AllocationsSoFar();
     for (int frame = 0; frame < 3000; ++frame) {
         tick += frame % 40;
         FrameStep(*state, values, random, tick, static_cast<uint8_t>(255 - frame % 256), canvas);
     }
-    EXPECT_EQ(AllocationCount - before, 0);
+    EXPECT_EQ(AllocationsSoFar() - before, 0);
 
     int live = 0;
     for (const TParticle& particle : state->Particles) {
@@ -94,12 +53,12 @@ TEST(FrameStepAllocation, DrawingAllocatesNothingOnceTheBlocksAreBuilt) {
         RandomGenerator random;
         uint32_t tick = 1000;
         StartFountain(state, random, 4242, tick);
-        const long before = AllocationCount;
+        const long before = AllocationsSoFar();
         for (int frame = 0; frame < 1500; ++frame) {
             tick += 17;
             FrameStep(state, values, random, tick, static_cast<uint8_t>(frame * 7), canvas);
         }
-        allocations[run] = AllocationCount - before;
+        allocations[run] = AllocationsSoFar() - before;
     }
     EXPECT_GT(allocations[0], 0); // the blocks
     EXPECT_EQ(allocations[1], 0);

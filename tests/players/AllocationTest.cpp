@@ -5,53 +5,18 @@
 
 #include "players/audacious/FountainRun.h"
 #include "players/audacious/FountainWidget.h"
+#include "tests/support/CountingAllocator.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
-
-namespace {
-std::atomic<long> AllocationCount{0};
-
-[[gnu::noinline]] void Release(void* memory) noexcept {
-    std::free(memory);
-}
-} // namespace
-
-void* operator new(std::size_t size) {
-    ++AllocationCount;
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* memory) noexcept {
-    Release(memory);
-}
-void operator delete[](void* memory) noexcept {
-    Release(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    Release(memory);
-}
-void operator delete[](void* memory, std::size_t) noexcept {
-    Release(memory);
-}
 
 namespace {
 
 TEST(AudaciousAllocation, CountingWorks) {
-    const long before = AllocationCount;
+    const long before = AllocationsSoFar();
     auto probe = std::make_unique<int>(1);
-    EXPECT_EQ(AllocationCount - before, 1);
+    EXPECT_EQ(AllocationsSoFar() - before, 1);
 }
 
 TEST(AudaciousAllocation, NoFrameAllocatesOnceRunning) {
@@ -65,24 +30,17 @@ TEST(AudaciousAllocation, NoFrameAllocatesOnceRunning) {
         run.SetLevelSample(static_cast<uint8_t>(k * 37));
         run.Frame(k * 1000 / 60);
     }
-    const long before = AllocationCount;
+    const long before = AllocationsSoFar();
     for (; k <= 3600; ++k) {
         run.SetLevelSample(static_cast<uint8_t>(k * 37));
         run.Frame(k * 1000 / 60);
     }
-    EXPECT_EQ(AllocationCount - before, 0);
+    EXPECT_EQ(AllocationsSoFar() - before, 0);
     // A new start (settings read anew) allocates nothing either.
-    const long beforeStart = AllocationCount;
+    const long beforeStart = AllocationsSoFar();
     run.Start(Settings{}, 2, k * 1000 / 60);
     run.Frame(k * 1000 / 60 + 16);
-    EXPECT_EQ(AllocationCount - beforeStart, 0);
+    EXPECT_EQ(AllocationsSoFar() - beforeStart, 0);
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QImage>
 
 #include <cstdio>
@@ -146,11 +145,3 @@ TEST_F(StillFrameTest, ZoomsByWholeNumbersCentredOnBlack) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    // No display is needed to paint a widget into a picture.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
