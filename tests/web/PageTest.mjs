@@ -161,3 +161,14 @@ export async function runPageChecks({testName, browser : which, checks, requeste
                                : `${testName} in ${which.name}: ${failures} failed${skips}`);
     process.exit(failures === 0 ? 0 : 1);
 }
+
+// Waits until a file exists (a download the browser writes), at most `timeoutMs`.
+export async function waitForFile(path, timeoutMs) {
+    const until = Date.now() + timeoutMs;
+    while (!existsSync(path)) {
+        if (Date.now() > until) {
+            throw new Error(`timed out waiting for ${path}`);
+        }
+        await new Promise((done) => setTimeout(done, 100));
+    }
+}

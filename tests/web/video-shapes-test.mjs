@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import {existsSync, mkdirSync, readFileSync} from 'node:fs';
 import {join} from 'node:path';
-import {pageTestOptions, runPageChecks} from './PageTest.mjs';
+import {pageTestOptions, runPageChecks, waitForFile} from './PageTest.mjs';
 import {decodePng} from './Png.mjs';
 import {writeWav} from './TestMusic.mjs';
 
@@ -90,16 +90,6 @@ const choose = (browser, id, value) => browser.evaluate(`(() => {
   e.value = ${JSON.stringify(value)};
   e.dispatchEvent(new Event('change'));
 })()`);
-
-async function waitForFile(path, timeoutMs) {
-    const until = Date.now() + timeoutMs;
-    while (!existsSync(path)) {
-        if (Date.now() > until) {
-            throw new Error(`timed out waiting for ${path}`);
-        }
-        await new Promise((done) => setTimeout(done, 100));
-    }
-}
 
 // Opens the page with `music`, makes its video with the panel's `choices` (id: value) and
 // returns the saved file and the layout the page reported.

@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import {execFileSync, spawnSync} from 'node:child_process';
 import {existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync} from 'node:fs';
 import {basename, join} from 'node:path';
-import {pageTestOptions, runPageChecks, skipCheck} from './PageTest.mjs';
+import {pageTestOptions, runPageChecks, skipCheck, waitForFile} from './PageTest.mjs';
 import {decodePng} from './Png.mjs';
 import {writeWav} from './TestMusic.mjs';
 
@@ -89,16 +89,6 @@ async function openLive(browser) {
     await browser.navigate(pageUrl);
     await browser.waitFor("document.body.dataset.state === 'live'", 'the live page');
     await browser.waitFor('document.body.dataset.videoFormats !== undefined', 'the encoders');
-}
-
-async function waitForFile(path, timeoutMs) {
-    const until = Date.now() + timeoutMs;
-    while (!existsSync(path)) {
-        if (Date.now() > until) {
-            throw new Error(`timed out waiting for ${path}`);
-        }
-        await new Promise((done) => setTimeout(done, 100));
-    }
 }
 
 const song = join(out, 'song.wav');
