@@ -1,4 +1,5 @@
-// ReadWavFile: WAV files of any PCM or float sample format, plain or extensible, read in pieces.
+// ReadWavFile and WavStream: WAV files of any PCM or float sample format, plain or extensible,
+// read in pieces, whole or as they play.
 
 #include "audio/Wav.h"
 
@@ -165,14 +166,66 @@ bool ParseLayout(const ReadAt& readAt, uint64_t size, WavLayout& layout, std::st
     return true;
 }
 
-bool ReadSamples(const ReadAt& readAt, const WavLayout& layout, Audio& audio, std::string& error) {
-    const uint64_t frames = layout.DataLength / layout.BlockAlign;
-    if (frames == 0) {
+// The host shows two channels at most; further ones are left out.
+int KeptChannels(const WavLayout& layout) {
+    return layout.Channels < 2 ? layout.Channels : 2;
+}
+
+uint64_t FrameCount(const WavLayout& layout) {
+    return layout.DataLength / layout.BlockAlign;
+}
+
+// Bytes read at a time: big enough for few reads, small enough to hold for a whole run.
+constexpr size_t PieceBytes = 1 << 16;
+
+size_t FramesPerPiece(const WavLayout& layout) {
+    return std::max<size_t>(1, PieceBytes / layout.BlockAlign);
+}
+
+// `count` whole blocks of the file's bytes as 16-bit samples of the kept channels.
+void ConvertFrames(const WavLayout& layout, const uint8_t* bytes, size_t count, int16_t* out) {
+    const int kept = KeptChannels(layout);
+    for (size_t i = 0; i < count; ++i) {
+        for (int channel = 0; channel < kept; ++channel) {
+            out[i * kept + channel] =
+                ToInt16(bytes + i * layout.BlockAlign + channel * layout.Width, layout.Format,
+                        layout.Width);
+        }
+    }
+}
+
+// Frames [first, first + count) of the data chunk, in pieces through `bytes` (FramesPerPiece
+// blocks).
+bool ReadFrames(const ReadAt& readAt, const WavLayout& layout, uint64_t first, size_t count,
+                uint8_t* bytes, int16_t* out) {
+    const size_t piece = FramesPerPiece(layout);
+    const int kept = KeptChannels(layout);
+    for (size_t done = 0; done < count;) {
+        const size_t n = std::min(piece, count - done);
+        if (!readAt(layout.DataOffset + (first + done) * layout.BlockAlign, bytes,
+                    n * layout.BlockAlign)) {
+            return false;
+        }
+        ConvertFrames(layout, bytes, n, out + done * kept);
+        done += n;
+    }
+    return true;
+}
+
+bool CheckHasSamples(const WavLayout& layout, std::string& error) {
+    if (FrameCount(layout) == 0) {
         error = "the WAV file holds no samples";
         return false;
     }
-    // The host shows two channels at most; further ones are left out.
-    const int kept = layout.Channels < 2 ? layout.Channels : 2;
+    return true;
+}
+
+bool ReadSamples(const ReadAt& readAt, const WavLayout& layout, Audio& audio, std::string& error) {
+    if (!CheckHasSamples(layout, error)) {
+        return false;
+    }
+    const uint64_t frames = FrameCount(layout);
+    const int kept = KeptChannels(layout);
     if (frames > MaxAudioSamples / kept) {
         error = "the audio is too long to hold (more than " +
                 MaxAudioMinutes(static_cast<int>(layout.Rate), kept) + " minutes)";
@@ -189,25 +242,12 @@ bool ReadSamples(const ReadAt& readAt, const WavLayout& layout, Audio& audio, st
                 std::to_string(frames * kept * sizeof(int16_t) >> 20) + " MiB of samples";
         return false;
     }
-    constexpr size_t PieceBytes = 1 << 16;
-    const size_t piece = std::max<size_t>(1, PieceBytes / layout.BlockAlign);
-    std::vector<uint8_t> bytes(piece * layout.BlockAlign);
-    for (uint64_t frame = 0; frame < frames;) {
-        const size_t count = static_cast<size_t>(std::min<uint64_t>(piece, frames - frame));
-        if (!readAt(layout.DataOffset + frame * layout.BlockAlign, bytes.data(),
-                    count * layout.BlockAlign)) {
-            audio = Audio{};
-            error = "cannot be read";
-            return false;
-        }
-        for (size_t i = 0; i < count; ++i) {
-            for (int channel = 0; channel < kept; ++channel) {
-                audio.Samples[(frame + i) * kept + channel] =
-                    ToInt16(bytes.data() + i * layout.BlockAlign + channel * layout.Width,
-                            layout.Format, layout.Width);
-            }
-        }
-        frame += count;
+    std::vector<uint8_t> bytes(FramesPerPiece(layout) * layout.BlockAlign);
+    if (!ReadFrames(readAt, layout, 0, static_cast<size_t>(frames), bytes.data(),
+                    audio.Samples.data())) {
+        audio = Audio{};
+        error = "cannot be read";
+        return false;
     }
     return true;
 }
@@ -262,6 +302,64 @@ class WavFile {
 };
 
 } // namespace
+
+struct WavStream::State {
+    explicit State(const std::string& path)
+        : File(path), Reader([this](uint64_t offset, uint8_t* out, size_t count) {
+              return File.ReadAt(offset, out, count);
+          }) {}
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+
+    WavFile File;
+    ReadAt Reader;
+    WavLayout Layout;
+    std::vector<uint8_t> Bytes; // one piece of the file's bytes
+};
+
+WavStream::WavStream() = default;
+WavStream::~WavStream() = default;
+
+bool WavStream::Open(const std::string& path, std::string& error, std::string* warning) {
+    state_.reset();
+    auto state = std::make_unique<State>(path);
+    if (!state->File.Open()) {
+        error = path + ": cannot be opened (" + std::strerror(errno) + ")";
+        return false;
+    }
+    uint64_t size = 0;
+    if (!state->File.Size(size)) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    if (!ParseLayout(state->Reader, size, state->Layout, error, warning) ||
+        !CheckHasSamples(state->Layout, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    state->Bytes.resize(FramesPerPiece(state->Layout) * state->Layout.BlockAlign);
+    state_ = std::move(state);
+    return true;
+}
+
+int WavStream::SampleRate() const {
+    return state_ ? static_cast<int>(state_->Layout.Rate) : 0;
+}
+
+int WavStream::Channels() const {
+    return state_ ? KeptChannels(state_->Layout) : 0;
+}
+
+uint64_t WavStream::FrameCount() const {
+    return state_ ? ::FrameCount(state_->Layout) : 0;
+}
+
+bool WavStream::Read(uint64_t first, size_t count, int16_t* out) {
+    if (!state_ || first > FrameCount() || count > FrameCount() - first) {
+        return false;
+    }
+    return ReadFrames(state_->Reader, state_->Layout, first, count, state_->Bytes.data(), out);
+}
 
 bool ParseWav(const uint8_t* data, size_t size, Audio& audio, std::string& error,
               std::string* warning) {

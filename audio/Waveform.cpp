@@ -41,6 +41,19 @@ void FillWaveform(const Audio& audio, int64_t position, bool loop, uint8_t out[2
     }
 }
 
+bool FillLoopedWaveform(SampleSource& source, int64_t position, uint8_t out[2][576]) {
+    int16_t frames[576 * 2];
+    const bool read = ReadLooped(source, position - 575, 576, frames);
+    const int channels = source.Channels();
+    for (int channel = 0; channel < 2; ++channel) {
+        const int from = channel < channels ? channel : 0;
+        for (int i = 0; i < 576; ++i) {
+            out[channel][i] = read ? WaveformByte(frames[i * channels + from]) : WaveformByte(0);
+        }
+    }
+    return read;
+}
+
 uint8_t LevelSampleAt(const Audio& audio, int64_t position, bool loop) {
     return WaveformByte(SampleAt(audio, position, 0, loop));
 }

@@ -3,6 +3,7 @@
 // The waveform bytes a player hands the plug-in, taken from 16-bit audio.
 
 #include "audio/Audio.h"
+#include "audio/SampleSource.h"
 
 #include <cstdint>
 
@@ -17,6 +18,10 @@ uint8_t FloatSampleToWaveformByte(double value);
 // 16-bit sample. Mono audio fills both channels alike. Positions before the start, or past the
 // end unless `loop` is set, give 0.
 void FillWaveform(const Audio& audio, int64_t position, bool loop, uint8_t out[2][576]);
+
+// FillWaveform's bytes, looped, from music read as it plays: the same bytes as FillWaveform of the
+// same audio held whole. False, with silence in `out`, when the source cannot be read.
+bool FillLoopedWaveform(SampleSource& source, int64_t position, uint8_t out[2][576]);
 
 // The high byte of channel 0's sample at `position`, as FillWaveform would put it in sample 575.
 uint8_t LevelSampleAt(const Audio& audio, int64_t position, bool loop);

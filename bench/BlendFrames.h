@@ -126,6 +126,7 @@ struct KernelFrame {
         int32_t Count;
         intptr_t Stride;
         int32_t Width, Height;
+        bool Padded;
     };
     blend_kernels::RectKernel Kernel = nullptr;
     blend_kernels::StackKernel Stack = nullptr;
@@ -158,7 +159,7 @@ struct KernelFrame {
             }
             const uint32_t* block = Blocks.Find(pass.PatternIndex, width, height, source,
                                                 scene.Sheet.Pattern(pass.PatternIndex).Rect) +
-                                    (top - r.Top) * width + (left - r.Left);
+                                    (top - r.Top) * ScaledPatterns::Stride(width) + (left - r.Left);
             const uint32_t alpha = AddScale(ChooseBlend(dest, pass.Alpha), pass.Alpha);
             const bool stacks = Stack != nullptr && previous != nullptr &&
                                 previous->Left == r.Left && previous->Top == r.Top &&
@@ -173,9 +174,11 @@ struct KernelFrame {
                                  {block},
                                  {alpha},
                                  1,
-                                 width,
+                                 ScaledPatterns::Stride(width),
                                  right - left,
-                                 bottom - top});
+                                 bottom - top,
+                                 r.Left >= 0 && r.Right <= dest.Width &&
+                                     (r.Left + ScaledPatterns::Stride(width)) * 4 <= dest.Pitch});
             }
             previous = &r;
         }
@@ -186,7 +189,7 @@ struct KernelFrame {
         for (const Call& call : Calls) {
             if (Stack != nullptr) {
                 Stack(call.Dest, DestPitch, call.Sources, call.Alphas, call.Count, call.Stride,
-                      call.Width, call.Height);
+                      call.Width, call.Height, call.Padded);
             } else {
                 Kernel(call.Dest, DestPitch, call.Sources[0], call.Stride, call.Width, call.Height,
                        call.Alphas[0]);

@@ -2,10 +2,13 @@
 #include "fountain/FrameStep.h"
 #include "fountain/InstructionSet.h"
 #include "fountain/ParticlePool.h"
+#include "offscreen/Renderer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -44,14 +47,6 @@ bool UseLevel(benchmark::State& benchState, SimdLevel level) {
     return true;
 }
 
-int64_t LiveCount(const FountainState& state) {
-    int64_t live = 0;
-    for (const TParticle& particle : state.Particles) {
-        live += particle.Alive != 0;
-    }
-    return live;
-}
-
 // Every slot live and none retiring (no shrinking), so every frame draws and moves 8000.
 void BM_FrameStepFullPool(benchmark::State& benchState, SimdLevel level) {
     if (!UseLevel(benchState, level)) {
@@ -60,16 +55,14 @@ void BM_FrameStepFullPool(benchmark::State& benchState, SimdLevel level) {
     Run run;
     run.Values.SizeDecay = 0;
     StartFountain(*run.State, run.Random, 12345, run.Tick);
-    while (LiveCount(*run.State) < ParticleCount) {
+    while (CountLiveParticles(*run.State) < ParticleCount) {
         run.Step();
     }
     for (auto _ : benchState) {
         run.Step();
     }
-    benchState.counters["live"] = static_cast<double>(LiveCount(*run.State));
+    benchState.counters["live"] = static_cast<double>(CountLiveParticles(*run.State));
 }
-BENCHMARK_CAPTURE(BM_FrameStepFullPool, sse2, SimdLevel::Sse2)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_FrameStepFullPool, avx2, SimdLevel::Avx2)->Unit(benchmark::kMicrosecond);
 
 // Default settings at 60 frames per second and a loud level: the pool settles near 800 live.
 void BM_FrameStepTypicalPool(benchmark::State& benchState, SimdLevel level) {
@@ -84,11 +77,26 @@ void BM_FrameStepTypicalPool(benchmark::State& benchState, SimdLevel level) {
     for (auto _ : benchState) {
         run.Step();
     }
-    benchState.counters["live"] = static_cast<double>(LiveCount(*run.State));
+    benchState.counters["live"] = static_cast<double>(CountLiveParticles(*run.State));
 }
-BENCHMARK_CAPTURE(BM_FrameStepTypicalPool, sse2, SimdLevel::Sse2)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_FrameStepTypicalPool, avx2, SimdLevel::Avx2)->Unit(benchmark::kMicrosecond);
-
 } // namespace
 
-BENCHMARK_MAIN();
+// A row per level that has a table (those the processor lacks are skipped when run).
+int main(int argc, char** argv) {
+    for (const auto& [name, run] :
+         {std::pair{"BM_FrameStepFullPool/", &BM_FrameStepFullPool},
+          std::pair{"BM_FrameStepTypicalPool/", &BM_FrameStepTypicalPool}}) {
+        for (const InstructionSet* set : InstructionSets()) {
+            benchmark::RegisterBenchmark((name + std::string(SimdLevelName(set->Level))).c_str(),
+                                         run, set->Level)
+                ->Unit(benchmark::kMicrosecond);
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

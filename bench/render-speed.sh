@@ -42,7 +42,7 @@ rate() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-# One thread, the default (one per core, at most four) and one per core (at most 16).
+# One thread, the default (see DrawingThreadsForProcessors) and one per core (at most 16).
 cores=$(nproc)
 [ "$cores" -gt 16 ] && cores=16
 : >"$work/earlier" >"$work/one" >"$work/default" >"$work/all"

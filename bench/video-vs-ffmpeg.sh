@@ -4,7 +4,7 @@
 # (VP9) at zoom 1 and 3, and prints the ratios (the median of RUNS interleaved runs, default 5).
 # AUDIO is the music (default: a made-up song of SECONDS, default 60). The frames are drawn once,
 # as raw RGB, for ffmpeg to read; ffmpeg zooms and converts them to yuv420p itself, as
-# glowmote-render does. The encoder settings below are those of tools/render/VideoWriter.cpp.
+# glowmote-render does. The encoder settings below are those of tools/render/ffmpeg/VideoWriter.cpp.
 # On a shared machine the figures move with the load: the runs are interleaved so that both
 # commands see the same load, and the ratio is the figure to read.
 set -euo pipefail

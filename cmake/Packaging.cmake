@@ -81,14 +81,33 @@ add_custom_command(
   COMMENT "Writing ${GLOWMOTE_RELEASE_ZIP}"
   VERBATIM)
 
+# The installer puts in what the zip holds. The uninstaller removes the looks by name, so the
+# installer is given their list; makensis reads it as macros.
+set(looks_nsh ${CMAKE_BINARY_DIR}/installer-looks.nsh)
+set(looks_nsh_text "; Made by cmake/Packaging.cmake from ${GLOWMOTE_DATA_DIR}/looks.\n!macro InstallLooks\n")
+foreach(look ${staged_looks})
+  string(APPEND looks_nsh_text "  File \"${stage}/${look}\"\n")
+endforeach()
+string(APPEND looks_nsh_text "!macroend\n!macro UninstallLooks\n")
+foreach(look ${staged_looks})
+  get_filename_component(look_name ${look} NAME)
+  string(APPEND looks_nsh_text "  Delete \"$INSTDIR\\glowmote-looks\\${look_name}\"\n")
+endforeach()
+string(APPEND looks_nsh_text "!macroend\n")
+file(CONFIGURE OUTPUT ${looks_nsh} CONTENT "${looks_nsh_text}" @ONLY)
+set(setup_page_args)
+if(GLOWMOTE_STUDIO_PAGE)
+  set(setup_page_args -DSTUDIO_PAGE=${GLOWMOTE_STUDIO_PAGE})
+endif()
 add_custom_command(
   OUTPUT ${GLOWMOTE_RELEASE_SETUP}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${GLOWMOTE_DIST_DIR}
   COMMAND ${GLOWMOTE_MAKENSIS} -V2 -NOCD -DVERSION=${PROJECT_VERSION}
           -DVERSION_DOTTED=${GLOWMOTE_VERSION_DOTTED} -DPLUGIN_DLL=${staged_dll}
-          -DDATA_DIR=${GLOWMOTE_DATA_DIR} -DOUTFILE=${GLOWMOTE_RELEASE_SETUP}
-          ${packaging_dir}/installer.nsi
-  DEPENDS ${staged_dll} ${data_files} ${packaging_dir}/installer.nsi
+          -DDATA_DIR=${GLOWMOTE_DATA_DIR} -DSTAGE_DIR=${stage} -DLOOKS_NSH=${looks_nsh}
+          ${setup_page_args} -DOUTFILE=${GLOWMOTE_RELEASE_SETUP} ${packaging_dir}/installer.nsi
+  DEPENDS ${staged_dll} ${data_files} ${staged_licence} ${staged_readme} ${zip_extra_files}
+          ${staged_look_paths} ${looks_nsh} ${packaging_dir}/installer.nsi
   COMMENT "Writing ${GLOWMOTE_RELEASE_SETUP}"
   VERBATIM)
 

@@ -19,11 +19,26 @@ using RectKernel = void (*)(uint8_t* dest, intptr_t destPitch, const uint32_t* s
 
 // Adds `count` (1 to 3) blocks onto the same destination rectangle one after another, exactly as
 // that many RectKernel calls in that order would (each add saturates before the next), reading
-// and writing the destination once.
+// and writing the destination once. With `padded`, each source row holds KeptPixel from `width`
+// up to PaddedWidth(width), and the destination row has room for that many pixels: the kernel
+// may then add whole vectors over them all, writing the pixels past `width` back as they were.
 using StackKernel = void (*)(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
                              const uint32_t* alphas, int32_t count, intptr_t sourceStride,
-                             int32_t width, int32_t height);
+                             int32_t width, int32_t height, bool padded);
 inline constexpr int32_t MaxStack = 3;
+
+// A StackKernel for one count of blocks (RowsKernels[count - 1]), for callers that know the count
+// and save the dispatch on it.
+using RowsKernel = void (*)(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
+                            const uint32_t* alphas, intptr_t sourceStride, int32_t width,
+                            int32_t height, bool padded);
+
+// A row of `width` pixels rounded up to whole vectors of the widest kernel (eight 32-bit pixels,
+// one AVX2 register; two 128-bit vectors of SSE2 and NEON).
+inline constexpr int32_t VectorPixels = 8;
+inline constexpr int32_t PaddedWidth(int32_t width) {
+    return (width + VectorPixels - 1) / VectorPixels * VectorPixels;
+}
 
 // One level's kernels: a RectKernel for each PixelLayout (null for Other) and, where the level has
 // one, a StackKernel (its stacked rows). Each level's table lives in that level's own file,
@@ -33,6 +48,7 @@ inline constexpr int32_t MaxStack = 3;
 struct KernelTable {
     RectKernel Add[5];
     StackKernel Stack[5];
+    RowsKernel Rows[5][MaxStack]; // null where Stack is
 };
 
 extern const KernelTable PlainKernels; // BlendKernelsScalar.cpp
@@ -51,31 +67,37 @@ void AddRgb555Scalar(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
                      intptr_t sourceStride, int32_t width, int32_t height, uint32_t alpha);
 
 // A level's table from its rows of pixels, `Rows::Add<Count>(dest, destPitch, sources, alphas,
-// sourceStride, width, height)` for Count 1 to MaxStack; the other layouts take the plain kernels.
+// sourceStride, width, height, padded)` for Count 1 to MaxStack; the other layouts take the plain
+// kernels.
 // Rows is local to the level's file, so every instance of these is its file's own.
 template <class Rows> struct StackedRows {
     static void Add(uint8_t* dest, intptr_t destPitch, const uint32_t* source,
                     intptr_t sourceStride, int32_t width, int32_t height, uint32_t alpha) {
-        Rows::template Add<1>(dest, destPitch, &source, &alpha, sourceStride, width, height);
+        Rows::template Add<1>(dest, destPitch, &source, &alpha, sourceStride, width, height, false);
     }
     static void Stack(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
                       const uint32_t* alphas, int32_t count, intptr_t sourceStride, int32_t width,
-                      int32_t height) {
+                      int32_t height, bool padded) {
         // One to three blocks (the caller never asks for more).
         constexpr decltype(&Rows::template Add<1>) byCount[MaxStack] = {
             Rows::template Add<1>, Rows::template Add<2>, Rows::template Add<3>};
-        byCount[count - 1](dest, destPitch, sources, alphas, sourceStride, width, height);
+        byCount[count - 1](dest, destPitch, sources, alphas, sourceStride, width, height, padded);
     }
     static constexpr KernelTable Table() {
         return KernelTable{{nullptr, Add, AddRgb888Scalar, AddRgb565Scalar, AddRgb555Scalar},
-                           {nullptr, Stack, nullptr, nullptr, nullptr}};
+                           {nullptr, Stack, nullptr, nullptr, nullptr},
+                           {{},
+                            {Rows::template Add<1>, Rows::template Add<2>, Rows::template Add<3>},
+                            {},
+                            {},
+                            {}}};
     }
 };
 
 // The plain kernels, for a level the build has no code for.
 inline constexpr KernelTable PlainKernelTable() {
     return KernelTable{
-        {nullptr, AddXrgb8888Scalar, AddRgb888Scalar, AddRgb565Scalar, AddRgb555Scalar}, {}};
+        {nullptr, AddXrgb8888Scalar, AddRgb888Scalar, AddRgb565Scalar, AddRgb555Scalar}, {}, {}};
 }
 
 } // namespace blend_kernels

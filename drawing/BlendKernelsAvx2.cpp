@@ -82,23 +82,44 @@ __m128i LoadOne(const void* p) {
     return _mm_cvtsi32_si128(v);
 }
 
-// Whole vectors only, no masked loads or stores: a row's last vector ends at its last pixel and may
+// Whole vectors only, no masked loads or stores. Padded rows take one 256-bit vector per eight
+// pixels, the padding adding nothing. Otherwise a row's last vector ends at its last pixel and may
 // overlap the one before it. It is worked out from the destination as it was, first, so the
 // overlapped pixels get the same values twice. Rows of four to seven pixels take 128-bit vectors,
 // rows of one to three 64- and 32-bit loads and stores.
 struct Rows {
     template <int Count>
     static void Add(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
-                    const uint32_t* alphas, intptr_t sourceStride, int32_t width, int32_t height);
+                    const uint32_t* alphas, intptr_t sourceStride, int32_t width, int32_t height,
+                    bool padded);
 };
 
 template <int Count>
 void Rows::Add(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
-               const uint32_t* alphas, intptr_t sourceStride, int32_t width, int32_t height) {
+               const uint32_t* alphas, intptr_t sourceStride, int32_t width, int32_t height,
+               bool padded) {
     if (width <= 0) {
         return;
     }
     const Stack<Count> stack(sources, alphas);
+    if (padded) {
+        if (width <= 8) {
+            for (int32_t y = 0; y < height; ++y) {
+                __m256i* p = reinterpret_cast<__m256i*>(dest + y * destPitch);
+                _mm256_storeu_si256(p, stack.Eight(_mm256_loadu_si256(p), y * sourceStride));
+            }
+            return;
+        }
+        for (int32_t y = 0; y < height; ++y) {
+            uint8_t* d = dest + y * destPitch;
+            const intptr_t row = y * sourceStride;
+            for (int32_t x = 0; x < width; x += 8) {
+                __m256i* p = reinterpret_cast<__m256i*>(d + x * 4);
+                _mm256_storeu_si256(p, stack.Eight(_mm256_loadu_si256(p), row + x));
+            }
+        }
+        return;
+    }
     if (width >= 8) {
         for (int32_t y = 0; y < height; ++y) {
             uint8_t* d = dest + y * destPitch;

@@ -73,22 +73,36 @@ template <int Count> struct Stack {
     }
 };
 
-// Whole vectors only: a row's last vector ends at its last pixel and may overlap the one before
-// it. It is worked out from the destination as it was, first, so the overlapped pixels get the
-// same values twice. Rows of one to three pixels go through 64- and 32-bit loads and stores.
+// Whole vectors only. Padded rows take one vector per four pixels, the padding adding nothing.
+// Otherwise a row's last vector ends at its last pixel and may overlap the one before it. It is
+// worked out from the destination as it was, first, so the overlapped pixels get the same values
+// twice. Rows of one to three pixels go through 64- and 32-bit loads and stores.
 struct Rows {
     template <int Count>
     static void Add(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
-                    const uint32_t* alphas, intptr_t sourceStride, int32_t width, int32_t height);
+                    const uint32_t* alphas, intptr_t sourceStride, int32_t width, int32_t height,
+                    bool padded);
 };
 
 template <int Count>
 void Rows::Add(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
-               const uint32_t* alphas, intptr_t sourceStride, int32_t width, int32_t height) {
+               const uint32_t* alphas, intptr_t sourceStride, int32_t width, int32_t height,
+               bool padded) {
     if (width <= 0) {
         return;
     }
     const Stack<Count> stack(sources, alphas);
+    if (padded) {
+        for (int32_t y = 0; y < height; ++y) {
+            uint8_t* d = dest + y * destPitch;
+            const intptr_t row = y * sourceStride;
+            for (int32_t x = 0; x < width; x += 4) {
+                uint8_t* p = d + x * 4;
+                vst1q_u8(p, stack.Four(vld1q_u8(p), row + x));
+            }
+        }
+        return;
+    }
     for (int32_t y = 0; y < height; ++y) {
         uint8_t* d = dest + y * destPitch;
         const intptr_t row = y * sourceStride;

@@ -89,16 +89,37 @@ void AddNarrowRows(uint8_t* dest, intptr_t destPitch, const Stack<Count>& stack,
 struct Rows {
     template <int Count>
     static void Add(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
-                    const uint32_t* alphas, intptr_t sourceStride, int32_t width, int32_t height);
+                    const uint32_t* alphas, intptr_t sourceStride, int32_t width, int32_t height,
+                    bool padded);
 };
 
 template <int Count>
 void Rows::Add(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources,
-               const uint32_t* alphas, intptr_t sourceStride, int32_t width, int32_t height) {
+               const uint32_t* alphas, intptr_t sourceStride, int32_t width, int32_t height,
+               bool padded) {
     if (width <= 0) {
         return;
     }
     const Stack<Count> stack(sources, alphas);
+    if (padded) {
+        // One vector per four pixels, the padding adding nothing: a row of up to four is one.
+        if (width <= 4) {
+            for (int32_t y = 0; y < height; ++y) {
+                __m128i* p = reinterpret_cast<__m128i*>(dest + y * destPitch);
+                _mm_storeu_si128(p, stack.Four(_mm_loadu_si128(p), y * sourceStride));
+            }
+            return;
+        }
+        for (int32_t y = 0; y < height; ++y) {
+            uint8_t* d = dest + y * destPitch;
+            const intptr_t row = y * sourceStride;
+            for (int32_t x = 0; x < width; x += 4) {
+                __m128i* p = reinterpret_cast<__m128i*>(d + x * 4);
+                _mm_storeu_si128(p, stack.Four(_mm_loadu_si128(p), row + x));
+            }
+        }
+        return;
+    }
     if (width < 4) {
         AddNarrowRows(dest, destPitch, stack, sourceStride, width, height);
         return;

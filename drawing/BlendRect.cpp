@@ -127,6 +127,12 @@ StackKernel blend_kernels::StackKernelFor(PixelLayout layout) {
     return table != nullptr ? table->Stack[static_cast<int>(layout)] : nullptr;
 }
 
+const RowsKernel* blend_kernels::RowsKernelsFor(PixelLayout layout) {
+    const KernelTable* table = TableInUse();
+    const RowsKernel* rows = table != nullptr ? table->Rows[static_cast<int>(layout)] : nullptr;
+    return rows != nullptr && rows[0] != nullptr ? rows : nullptr;
+}
+
 void UseBlendKernels(const KernelTable* kernels) {
     KernelsInUse.store(kernels, std::memory_order_relaxed);
 }

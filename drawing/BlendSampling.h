@@ -15,6 +15,8 @@ RectKernel AddKernelFor(PixelLayout layout);
 // The stacking kernel for a destination layout at the level in use; null where there is none (the
 // passes then go one by one through AddKernelFor's).
 StackKernel StackKernelFor(PixelLayout layout);
+// Its kernels by count (MaxStack of them), or null where there is no stacking kernel.
+const RowsKernel* RowsKernelsFor(PixelLayout layout);
 
 // A source pixel as the kernels want it.
 struct SourceSampler {

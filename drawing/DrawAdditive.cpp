@@ -100,11 +100,12 @@ void DrawAdditivePasses(const SurfaceView& dest, const SurfaceView& source,
         if (right <= left || bottom <= top) {
             continue;
         }
-        const intptr_t offset = (top - rect.Top) * width + (left - rect.Left);
+        const intptr_t stride = ScaledPatterns::Stride(static_cast<int32_t>(width));
+        const intptr_t offset = (top - rect.Top) * stride + (left - rect.Left);
         uint8_t* const at = PixelAddress(dest, left, top);
         const uint32_t alpha = AddScale(ChooseBlend(dest, pass.Alpha), pass.Alpha);
         if (stack == nullptr) {
-            kernel(at, dest.Pitch, block + offset, width, right - left, bottom - top, alpha);
+            kernel(at, dest.Pitch, block + offset, stride, right - left, bottom - top, alpha);
             continue;
         }
         // A particle's passes share their square: the ones that follow are added in the same
@@ -123,6 +124,11 @@ void DrawAdditivePasses(const SurfaceView& dest, const SurfaceView& source,
             ++count;
             ++next;
         }
-        stack(at, dest.Pitch, sources, alphas, count, width, right - left, bottom - top);
+        // Whole vectors where the rectangle's columns lie inside the surface and its rows have
+        // room for the blocks' padding.
+        const int32_t bytes = dest.BitCount / 8;
+        const bool padded = rect.Left >= 0 && rect.Right <= dest.Width &&
+                            (rect.Left + stride) * bytes <= dest.Pitch;
+        stack(at, dest.Pitch, sources, alphas, count, stride, right - left, bottom - top, padded);
     }
 }

@@ -20,20 +20,28 @@ struct BatchDraw {
     bool Transparent;
     uint32_t ColorKey;
     RectKernel Kernel;
-    StackKernel Stack; // may be null: then the blocks go one by one through Kernel
+    StackKernel Stack;         // may be null: then the blocks go one by one through Kernel
+    const RowsKernel* ByCount; // Stack's kernels by count, null with it
     int32_t RowBegin;
     int32_t RowEnd;
+    int64_t RowPixels; // the pixels a row has room for, padding included
 };
+
+int64_t RowPixels(const SurfaceView& dest) {
+    const int32_t bytes = dest.BitCount / 8;
+    return bytes > 0 ? dest.Pitch / bytes : 0;
+}
 
 // A direct-colour destination adds in full from Alpha 255 up (ChooseBlend, AddScale).
 uint32_t DirectScale(int32_t alpha) {
     return alpha >= 255 ? 256u : static_cast<uint32_t>(alpha);
 }
 
-// `blocks` are whole blocks, `offset` where the drawn part starts in each.
+// `blocks` are whole blocks, `offset` where the drawn part starts in each; `padded` as the
+// StackKernel has it.
 void AddBlocks(const BatchDraw& batch, uint8_t* at, const uint32_t* const* blocks, intptr_t offset,
                const uint32_t* scales, int32_t count, intptr_t stride, int32_t width,
-               int32_t height) {
+               int32_t height, bool padded) {
     if (count == 0) {
         return;
     }
@@ -42,7 +50,7 @@ void AddBlocks(const BatchDraw& batch, uint8_t* at, const uint32_t* const* block
         sources[k] = blocks[k] + offset;
     }
     if (batch.Stack != nullptr) {
-        batch.Stack(at, batch.Dest.Pitch, sources, scales, count, stride, width, height);
+        batch.Stack(at, batch.Dest.Pitch, sources, scales, count, stride, width, height, padded);
         return;
     }
     for (int32_t k = 0; k < count; ++k) {
@@ -57,8 +65,51 @@ template <class FindBlock, class FindSquare>
 void DrawRecords(const BatchDraw& batch, std::span<const ParticlePasses> particles,
                  FindBlock&& findBlock, FindSquare&& findSquare) {
     const int64_t patternCount = static_cast<int64_t>(batch.Patterns.size());
+    const auto styles = static_cast<uint32_t>(patternCount / 3); // those with all three patterns
     for (const ParticlePasses& particle : particles) {
         const TRect& rect = particle.DestRect;
+        // Nearly every particle: a square of a block's size wholly inside the surface's columns,
+        // of a style on the sheet, its blocks made (many lie across the bottom edge, where the
+        // fountain's particles come to rest). Straight to the kernel for its count of passes, in
+        // whole vectors where its rows have room for them.
+        if (batch.ByCount != nullptr && rect.Left >= 0 && rect.Right <= batch.Dest.Width) {
+            const int32_t side = rect.Right - rect.Left;
+            const auto style = static_cast<uint32_t>(particle.Style);
+            if (side > 0 && side <= ScaledPatterns::MaxSide &&
+                int64_t{rect.Bottom} - rect.Top == side && style < styles) {
+                const int32_t top = std::max(rect.Top, batch.RowBegin);
+                const int32_t bottom = std::min(rect.Bottom, batch.RowEnd);
+                if (bottom <= top) {
+                    continue;
+                }
+                const intptr_t stride = ScaledPatterns::Stride(side);
+                const intptr_t offset = (top - rect.Top) * stride;
+                const uint32_t* sources[MaxStack];
+                uint32_t scales[MaxStack];
+                uint32_t wanted = 0;
+                uint32_t missing = 0;
+                int32_t count = 0;
+                for (int32_t k = 0; k < MaxStack; ++k) {
+                    const uint32_t bit =
+                        ((particle.Kept >> k) & 1) & uint32_t{particle.Alpha[k] > 0};
+                    const uint32_t* block = findSquare(static_cast<int32_t>(style) * 3 + k, side);
+                    wanted |= bit << k;
+                    missing |= uint32_t{block == nullptr} << k;
+                    sources[count] = block + offset;
+                    scales[count] = DirectScale(particle.Alpha[k]);
+                    count += static_cast<int32_t>(bit);
+                }
+                if ((wanted & missing) == 0) [[likely]] {
+                    if (count != 0) {
+                        batch.ByCount[count - 1](PixelAddress(batch.Dest, rect.Left, top),
+                                                 batch.Dest.Pitch, sources, scales, stride, side,
+                                                 bottom - top,
+                                                 rect.Left + stride <= batch.RowPixels);
+                    }
+                    continue;
+                }
+            }
+        }
         const int32_t left = std::max(rect.Left, 0);
         const int32_t right = std::min(rect.Right, batch.Dest.Width);
         const int32_t top = std::max(rect.Top, batch.RowBegin);
@@ -70,7 +121,12 @@ void DrawRecords(const BatchDraw& batch, std::span<const ParticlePasses> particl
         const int64_t width = int64_t{rect.Right} - rect.Left;
         const int64_t height = int64_t{rect.Bottom} - rect.Top;
         const bool small = width <= ScaledPatterns::MaxSide && height <= ScaledPatterns::MaxSide;
-        const intptr_t offset = small ? (top - rect.Top) * width + (left - rect.Left) : 0;
+        const intptr_t stride = small ? ScaledPatterns::Stride(static_cast<int32_t>(width)) : 0;
+        const intptr_t offset = small ? (top - rect.Top) * stride + (left - rect.Left) : 0;
+        // A square wholly inside the surface's columns, with room in its rows for the padding of
+        // its blocks, is added in whole vectors.
+        const bool padded = small && rect.Left >= 0 && rect.Right <= batch.Dest.Width &&
+                            rect.Left + stride <= batch.RowPixels;
         uint8_t* const at = PixelAddress(batch.Dest, left, top);
         const uint32_t* sources[MaxStack];
         uint32_t scales[MaxStack];
@@ -89,12 +145,17 @@ void DrawRecords(const BatchDraw& batch, std::span<const ParticlePasses> particl
             }
             if ((wanted & missing) == 0) [[likely]] {
                 for (int32_t k = 0; k < MaxStack; ++k) {
-                    sources[count] = blocks[k];
+                    sources[count] = blocks[k] + offset;
                     scales[count] = DirectScale(particle.Alpha[k]);
                     count += static_cast<int32_t>((wanted >> k) & 1);
                 }
-                AddBlocks(batch, at, sources, offset, scales, count, width, right - left,
-                          bottom - top);
+                if (batch.ByCount != nullptr && count != 0) [[likely]] {
+                    batch.ByCount[count - 1](at, batch.Dest.Pitch, sources, scales, stride,
+                                             right - left, bottom - top, padded);
+                } else {
+                    AddBlocks(batch, at, sources, 0, scales, count, stride, right - left,
+                              bottom - top, padded);
+                }
                 continue;
             }
         }
@@ -112,8 +173,8 @@ void DrawRecords(const BatchDraw& batch, std::span<const ParticlePasses> particl
                                           : nullptr;
             if (block == nullptr) {
                 // The passes before it first, so that every pixel gets them in order.
-                AddBlocks(batch, at, sources, offset, scales, count, width, right - left,
-                          bottom - top);
+                AddBlocks(batch, at, sources, offset, scales, count, stride, right - left,
+                          bottom - top, padded);
                 count = 0;
                 BlendRectRows(batch.Dest, batch.Source, rect, batch.Patterns[pattern],
                               ChooseBlend(batch.Dest, alpha), alpha, batch.Transparent,
@@ -124,7 +185,8 @@ void DrawRecords(const BatchDraw& batch, std::span<const ParticlePasses> particl
             scales[count] = DirectScale(alpha);
             ++count;
         }
-        AddBlocks(batch, at, sources, offset, scales, count, width, right - left, bottom - top);
+        AddBlocks(batch, at, sources, offset, scales, count, stride, right - left, bottom - top,
+                  padded);
     }
 }
 
@@ -156,8 +218,10 @@ void DrawParticlePasses(const SurfaceView& dest, const SurfaceView& source,
                           colorKey,
                           AddKernelFor(dest.Layout),
                           StackKernelFor(dest.Layout),
+                          RowsKernelsFor(dest.Layout),
                           0,
-                          dest.Height};
+                          dest.Height,
+                          RowPixels(dest)};
     DrawRecords(
         batch, particles,
         [&](int32_t pattern, int32_t width, int32_t height) {
@@ -185,8 +249,10 @@ void DrawParticleRows(const SurfaceView& dest, const ParticleRowSource& source,
                           source.ColorKey,
                           AddKernelFor(dest.Layout),
                           StackKernelFor(dest.Layout),
+                          RowsKernelsFor(dest.Layout),
                           std::max(rowBegin, 0),
-                          std::min(rowEnd, dest.Height)};
+                          std::min(rowEnd, dest.Height),
+                          RowPixels(dest)};
     DrawRecords(
         batch, particles,
         [scaled](int32_t pattern, int32_t width, int32_t height) {

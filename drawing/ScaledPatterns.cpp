@@ -4,6 +4,7 @@
 
 #include "drawing/BlendSampling.h"
 
+#include <algorithm>
 #include <new>
 
 using namespace blend_kernels;
@@ -47,8 +48,8 @@ const uint32_t* ScaledPatterns::Build(std::unique_ptr<uint32_t[]>& slot, int32_t
     if (!SourceRectInside(source, sourceRect) || source.Width > 32767 || source.Height > 32767) {
         return nullptr;
     }
-    std::unique_ptr<uint32_t[]> block(new (std::nothrow)
-                                          uint32_t[static_cast<size_t>(width) * height]);
+    const size_t stride = static_cast<size_t>(Stride(width));
+    std::unique_ptr<uint32_t[]> block(new (std::nothrow) uint32_t[stride * height]);
     if (!block) {
         return nullptr;
     }
@@ -63,10 +64,11 @@ const uint32_t* ScaledPatterns::Build(std::unique_ptr<uint32_t[]>& slot, int32_t
     }
     for (int32_t j = 0; j < height; ++j) {
         const int32_t row = static_cast<int32_t>(Position(sourceRect.Top, j, stepY) >> 16);
-        uint32_t* out = block.get() + static_cast<size_t>(j) * width;
+        uint32_t* out = block.get() + static_cast<size_t>(j) * stride;
         for (int32_t i = 0; i < width; ++i) {
             out[i] = sampler.At(columns[i], row);
         }
+        std::fill(out + width, out + stride, KeptPixel);
     }
     slot = std::move(block);
     return slot.get();

@@ -2,6 +2,7 @@
 
 // ScaledPatterns: patterns sampled at the sizes they are drawn at, as the kernels read them.
 
+#include "drawing/BlendKernels.h"
 #include "drawing/SurfaceView.h"
 #include "drawing/TRect.h"
 
@@ -22,9 +23,14 @@ class ScaledPatterns {
     // Drops every block made with another colour key or for another number of patterns.
     void Prepare(int32_t patternCount, bool keyEnabled, uint32_t colorKey);
 
+    // Rows of a block `width` pixels wide lie this many pixels apart: whole vectors of the
+    // kernels, the pixels past `width` KeptPixel (they add nothing), so that a kernel may read
+    // whole vectors from every row.
+    static constexpr intptr_t Stride(int32_t width) { return blend_kernels::PaddedWidth(width); }
+
     // The block of pattern `index` (of those given to Prepare), `width` by `height` (1 to
-    // MaxSide each), rows `width` apart; null where it cannot be made (a pattern outside the
-    // source, a source too large to step through exactly, or no memory).
+    // MaxSide each), rows Stride(width) apart; null where it cannot be made (a pattern outside
+    // the source, a source too large to step through exactly, or no memory).
     const uint32_t* Find(int32_t index, int32_t width, int32_t height, const SurfaceView& source,
                          const TRect& sourceRect) {
         std::unique_ptr<uint32_t[]>& slot = SlotOf(index, width, height);

@@ -2,6 +2,8 @@
 
 #include "drawing/SoftwareSurface.h"
 
+#include "drawing/BlendKernels.h"
+
 #include <algorithm>
 
 namespace {
@@ -46,7 +48,9 @@ SoftwareSurface::SoftwareSurface(int32_t width, int32_t height, PixelFormat form
     : format_(format) {
     width = std::max(width, 0);
     height = std::max(height, 0);
-    const int32_t pitch = (width * (BitsPerPixel(format) / 8) + 3) & ~3;
+    // Room for a kernel's whole vector from any pixel of a row (blend_kernels::PaddedWidth).
+    const int32_t bytes = BitsPerPixel(format) / 8;
+    const int32_t pitch = ((width + blend_kernels::VectorPixels - 1) * bytes + 3) & ~3;
     pixels_.assign(static_cast<size_t>(pitch) * height, 0);
     view_ = MakeFormatView(pixels_.data(), width, height, pitch, format);
 }

@@ -11,7 +11,9 @@
 
 enum class PixelFormat : uint8_t { Xrgb8888, Rgb888, Rgb565, Rgb555, Pal8 };
 
-// A surface whose pixels we own, in one of the supported formats. Rows are padded to 4 bytes.
+// A surface whose pixels we own, in one of the supported formats. Rows are padded to 4 bytes
+// after room for seven pixels more, so that a kernel's whole vector from any pixel of a row ends in
+// that row (the padding holds what the kernels write back unchanged, and is never shown).
 class SoftwareSurface : public LockableSurface {
   public:
     SoftwareSurface(int32_t width, int32_t height, PixelFormat format);

@@ -1,8 +1,9 @@
 #pragma once
 
-// Where a settings file is read, on every platform: the plug-in's reader (plugin/SettingsFile.cpp)
-// and the renderer's (tools/render/SettingsFile.cpp) open the file their own way and hand its
-// pieces through this one loop to the one parser (fountain/SettingsReader.h).
+// Where a settings file is read, on every platform: the plug-in's reader
+// (plugin/SettingsFile.cpp) and the renderer's (tools/render/command/SettingsFile.cpp) open the
+// file their own way and hand its pieces through this one loop to the one parser
+// (fountain/SettingsReader.h).
 
 #include "fountain/SettingsReader.h"
 

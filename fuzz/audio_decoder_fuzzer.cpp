@@ -1,7 +1,7 @@
 // libFuzzer target for the renderer's audio reader over FFmpeg's libraries: any bytes must give
 // samples or one line of error, without a fault.
 #include "fuzz/AudioFuzzChecks.h"
-#include "tools/render/AudioDecoder.h"
+#include "tools/render/ffmpeg/AudioDecoder.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,12 @@
 // FrameDrawing: a ring of frames, each drawn whole by whichever worker takes it, with hand-offs
 // that spin briefly before they sleep (a condition variable per frame costs tens of microseconds,
-// a good part of what a frame takes to draw).
+// a good part of what a frame takes to draw) where every thread has a processor of its own, and
+// sleep at once where they share (a spinning thread would take the processor from the one it
+// waits for).
 
 #include "offscreen/FrameDrawing.h"
+
+#include "processor/ProcessorCount.h"
 
 #if defined(GLOWMOTE_RENDER_THREADS)
 
@@ -37,14 +41,14 @@ class Sequence {
             value_.notify_all();
         }
     }
-    // Returns the value once it is at least `wanted`.
-    uint64_t WaitFor(uint64_t wanted) {
+    // Returns the value once it is at least `wanted`, spinning first only with `spin`.
+    uint64_t WaitFor(uint64_t wanted, bool spin) {
         uint64_t now = Value();
         if (now >= wanted) {
             return now;
         }
         const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
-        for (int round = 0; now < wanted; ++round) {
+        for (int round = 0; spin && now < wanted; ++round) {
             PauseBriefly();
             now = Value();
             if ((round & 63) == 63 && std::chrono::steady_clock::now() > until) {
@@ -88,7 +92,7 @@ class ThreadedFrames final : public FrameDrawing {
   public:
     ThreadedFrames(int32_t threads, int32_t width, int32_t height, PixelFormat format,
                    const ParticleRowSource& source, Deliver deliver)
-        : source_(source), deliver_(std::move(deliver)) {
+        : source_(source), deliver_(std::move(deliver)), spin_(threads < AvailableProcessors()) {
         // Two surfaces more than workers: the walk can run a frame or two ahead of the slowest.
         const size_t slots = static_cast<size_t>(threads) + 2;
         for (size_t k = 0; k < slots; ++k) {
@@ -143,7 +147,7 @@ class ThreadedFrames final : public FrameDrawing {
     void WaitForAll() {
         const uint64_t slots = slots_.size();
         for (uint64_t frame = frames_ > slots ? frames_ - slots : 0; frame < frames_; ++frame) {
-            SlotOf(frame).Drawn.WaitFor(RoundOf(frame) + 1);
+            SlotOf(frame).Drawn.WaitFor(RoundOf(frame) + 1, spin_);
         }
     }
 
@@ -158,7 +162,7 @@ class ThreadedFrames final : public FrameDrawing {
             if (!wait && slot.Drawn.Value() < RoundOf(delivered_) + 1) {
                 return;
             }
-            slot.Drawn.WaitFor(RoundOf(delivered_) + 1);
+            slot.Drawn.WaitFor(RoundOf(delivered_) + 1, spin_);
             slot.Owed = false;
             deliver_(slot.Tag, slot.Surface);
         }
@@ -171,7 +175,7 @@ class ThreadedFrames final : public FrameDrawing {
             if (frames_ >= slots_.size()) {
                 HandOver(frames_ - slots_.size() + 1, true);
             }
-            slot.Drawn.WaitFor(RoundOf(frames_));
+            slot.Drawn.WaitFor(RoundOf(frames_), spin_);
             slot.Particles.clear();
             open_ = true;
         }
@@ -202,7 +206,7 @@ class ThreadedFrames final : public FrameDrawing {
         for (;;) {
             const uint64_t frame = taken_.fetch_add(1, std::memory_order_relaxed);
             Slot& slot = *slots_[frame % slots];
-            slot.Ended.WaitFor(frame / slots + 1);
+            slot.Ended.WaitFor(frame / slots + 1, spin_);
             if (stopping_.load(std::memory_order_seq_cst)) {
                 return;
             }
@@ -219,6 +223,9 @@ class ThreadedFrames final : public FrameDrawing {
     std::vector<std::thread> workers_;
     alignas(64) std::atomic<uint64_t> taken_{0};
     std::atomic<bool> stopping_{false};
+    // A thread that spins while it waits keeps a processor from the others: only where every
+    // thread has one of its own.
+    const bool spin_;
     uint64_t frames_ = 0;    // the caller's: frames ended
     uint64_t delivered_ = 0; // frames before this owe nothing
     bool open_ = false;
@@ -241,12 +248,27 @@ std::unique_ptr<FrameDrawing> FrameDrawing::Create(int32_t threads, int32_t widt
                                             std::move(deliver));
 }
 
-// One per core, at most four: measured with a full pool, two threads gave 1.6 times one thread's
-// frame rate on two cores and 1.9 on fifteen, four 2.2 times on four cores and 2.7 on fifteen,
-// where the walk of the frames becomes the limit and more threads only wait.
+// Measured with a full pool (bench/render-speed.sh's settings, 3000 to 6000 frames at 60 frames
+// per second, medians of five to nine interleaved runs under taskset on a shared 15-core machine),
+// in microseconds a frame:
+//   2 processors: 2 threads 76, 3 77, 4 78 (without spinning; 92 to 96 with it);
+//   4 processors: 3 threads 44 to 47, 4 41 (4 without spinning), 5 54;
+//   15 processors, the earlier kernels (one thread 108): 5 threads 31 to 32, 6 30 to 32, 7 31 to
+//   34, 8 41 to 57, 11 87, 15 121; with a row in one vector (one thread 91), 4 threads 31, 7 41.
+// Up to four processors one thread each, sharing with the walk (waits then sleep rather than spin,
+// see ThreadedFrames); from five one fewer than processors, so that every thread spins on a
+// processor of its own; and at most five, where the walk of the frames (some 25 microseconds a
+// frame) is the limit, four threads keep up with it, and more only wait, each costing the walking
+// thread a wake-up.
+int32_t DrawingThreadsForProcessors(int32_t processors) {
+    if (processors <= 4) {
+        return std::max(processors, 1);
+    }
+    return std::min(processors - 1, 5);
+}
+
 int32_t DefaultDrawingThreads() {
-    const auto cores = static_cast<int32_t>(std::thread::hardware_concurrency());
-    return std::clamp(cores, 1, 4);
+    return DrawingThreadsForProcessors(AvailableProcessors());
 }
 
 #else
@@ -256,8 +278,59 @@ std::unique_ptr<FrameDrawing> FrameDrawing::Create(int32_t, int32_t, int32_t, Pi
     return nullptr;
 }
 
+int32_t DrawingThreadsForProcessors(int32_t) {
+    return 1;
+}
+
 int32_t DefaultDrawingThreads() {
     return 1;
 }
 
 #endif
+
+// The caller's first frame waits for the frames still on the threads, so its timing starts a
+// frame late.
+bool ThreadsOrCaller::Next(Clock::time_point now) {
+    ++frames_;
+    switch (phase_) {
+    case Phase::Settle:
+        if (frames_ >= SettleFrames) {
+            phase_ = Phase::TimeThreads;
+            frames_ = 0;
+            start_ = now;
+        }
+        return true;
+    case Phase::TimeThreads:
+        if (frames_ >= TimedFrames) {
+            threadsTime_ = now - start_;
+            phase_ = Phase::TimeCaller;
+            frames_ = 0;
+            return false;
+        }
+        return true;
+    case Phase::TimeCaller:
+        if (frames_ == 1) {
+            start_ = now;
+        } else if (frames_ > TimedFrames) {
+            // Clearly faster: a tenth, so that a noisy comparison keeps the threads.
+            threads_ = (now - start_) * 10 >= threadsTime_ * 9;
+            phase_ = Phase::Keep;
+            frames_ = 0;
+            return threads_;
+        }
+        return false;
+    case Phase::Keep:
+        if (frames_ >= (threads_ ? KeptThreadsFrames : KeptCallerFrames)) {
+            phase_ = Phase::Settle;
+            frames_ = 0;
+            return true;
+        }
+        return threads_;
+    }
+    return true;
+}
+
+int32_t DrawingThreadsFor(int32_t requested) {
+    const int32_t fastest = DefaultDrawingThreads();
+    return requested <= 0 || requested > fastest ? fastest : requested;
+}

@@ -6,6 +6,7 @@
 #include "drawing/ParticlePasses.h"
 #include "drawing/SoftwareSurface.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,5 +44,38 @@ class FrameDrawing {
     virtual void Flush() = 0;
 };
 
-// The threads `--threads` gives by default, for the cores beside the walking thread.
+// Whether the next frame goes to the threads or is drawn on the calling thread. Threads, but now
+// and then as many frames are timed on the calling thread alone as on the threads just before,
+// and where it was clearly faster (on a machine busy with other work the hand-offs wait for the
+// scheduler, and threads can cost more than they give) it draws the frames until the next
+// comparison. The pictures are the same either way; only the time differs.
+class ThreadsOrCaller {
+  public:
+    using Clock = std::chrono::steady_clock;
+    // Frames on the threads before they are timed, timed on each side, and kept with the faster
+    // side between comparisons: not so long with the calling thread, as the load that made it
+    // faster may pass (and a small pool, which it draws faster too, grows).
+    static constexpr int32_t SettleFrames = 32, TimedFrames = 32;
+    static constexpr int32_t KeptThreadsFrames = 2048, KeptCallerFrames = 256;
+
+    // Called once per frame, at its end; whether the next frame goes to the threads.
+    bool Next(Clock::time_point now);
+
+  private:
+    enum class Phase : uint8_t { Settle, TimeThreads, TimeCaller, Keep };
+    Phase phase_ = Phase::Settle;
+    int32_t frames_ = 0; // in this phase
+    bool threads_ = true;
+    Clock::time_point start_{};
+    Clock::duration threadsTime_{};
+};
+
+// The drawing threads that measured fastest with `processors` processors to run on (see
+// FrameDrawing.cpp); 1 means drawing on the walking thread.
+int32_t DrawingThreadsForProcessors(int32_t processors);
+// The threads `--threads` gives by default: DrawingThreadsForProcessors of the processors this
+// process may run on (AvailableProcessors). 1 where threads are not built.
 int32_t DefaultDrawingThreads();
+// The threads a run starts for `requested` (0 for the default): never more than the default, as
+// threads past the fastest count only make the walking thread wake them.
+int32_t DrawingThreadsFor(int32_t requested);

@@ -59,6 +59,8 @@ int32_t SoftwareCanvas::DrawOnThreads(int32_t threads) {
                                      }
                                  });
     }
+    threaded_ = frames_ != nullptr;
+    choice_ = ThreadsOrCaller();
     return frames_ != nullptr ? threads : 1;
 }
 
@@ -80,7 +82,7 @@ void SoftwareCanvas::NoteDrawn(const TRect& rect) {
 
 // Where threads draw, each pass goes with the frame's particles as a particle of one pass.
 void SoftwareCanvas::DrawPasses(std::span<const AdditivePass> passes) {
-    if (frames_ != nullptr) {
+    if (threaded_) {
         for (const AdditivePass& pass : passes) {
             const ParticlePasses particle = ParticleOfOnePass(pass);
             frames_->Draw(std::span<const ParticlePasses>(&particle, 1));
@@ -94,7 +96,7 @@ void SoftwareCanvas::DrawPasses(std::span<const AdditivePass> passes) {
 }
 
 void SoftwareCanvas::DrawParticles(std::span<const ParticlePasses> particles) {
-    if (frames_ != nullptr) {
+    if (threaded_) {
         frames_->Draw(particles);
         return;
     }
@@ -114,7 +116,7 @@ void SoftwareCanvas::DrawParticles(std::span<const ParticlePasses> particles) {
 void SoftwareCanvas::Present() {
     const bool later = lookAtNext_ && pictureListener_;
     lookAtNext_ = false;
-    if (frames_ != nullptr) {
+    if (threaded_) {
         using Show = FrameDrawing::Show;
         if (listener_) {
             frames_->Flush(); // the pictures owed from before go first
@@ -129,13 +131,21 @@ void SoftwareCanvas::Present() {
                 pictureListener_(lookTag_, *picture);
             }
         }
-        return;
+    } else {
+        if (listener_) {
+            listener_(surface_);
+        }
+        if (later) {
+            pictureListener_(lookTag_, surface_);
+        }
     }
-    if (listener_) {
-        listener_(surface_);
-    }
-    if (later) {
-        pictureListener_(lookTag_, surface_);
+    if (frames_ != nullptr) {
+        const bool next = choice_.Next(ThreadsOrCaller::Clock::now());
+        if (threaded_ && !next) {
+            // The pictures owed by the threads go before those of the frames drawn here.
+            frames_->Flush();
+        }
+        threaded_ = next;
     }
 }
 

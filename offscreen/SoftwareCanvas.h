@@ -30,7 +30,8 @@ class SoftwareCanvas : public FountainCanvas {
 
     // Draws the frames from here on with `threads` threads, each frame whole on one of them (the
     // pictures are the same to the byte); one, a format without a kernel, or a build without
-    // threads draws on the calling thread. Returns the threads drawing.
+    // threads draws on the calling thread. Returns the threads drawing. The calling thread takes
+    // the frames over for a while where it draws them faster alone (ThreadsOrCaller).
     int32_t DrawOnThreads(int32_t threads);
 
     // Where threads draw, frames are drawn while the next ones are worked out, so their pictures
@@ -83,6 +84,8 @@ class SoftwareCanvas : public FountainCanvas {
     int64_t lookTag_ = 0;
     bool lookAtNext_ = false;
     std::unique_ptr<FrameDrawing> frames_;
+    bool threaded_ = false; // the frame being made goes to frames_
+    ThreadsOrCaller choice_;
     int32_t drawnTop_ = INT32_MAX; // rows that may hold anything but 0
     int32_t drawnBottom_ = 0;
 

@@ -1,6 +1,6 @@
-// VideoContainerOf: apart from the other options, for the FFmpeg module's video writer too.
+// VideoContainerOf, apart from the options, for the FFmpeg module too.
 
-#include "offscreen/RenderOptions.h"
+#include "offscreen/VideoContainer.h"
 
 #include <string>
 

@@ -1,6 +1,10 @@
 ; Windows installer for the gLoWmoTE plug-in, built on Linux with makensis.
 ; Needs on the command line: -DVERSION=1.0.0 -DVERSION_DOTTED=1.0.0.0 -DPLUGIN_DLL=<dll>
 ; -DDATA_DIR=<folder with glowmote.txt and glowmote-readme.txt> -DOUTFILE=<setup.exe>
+; -DSTAGE_DIR=<folder with the zip's glowmote-install.txt and glowmote-LICENSE.txt>
+; -DLOOKS_NSH=<file defining the macros InstallLooks and UninstallLooks, one line per look>;
+; optionally -DSTUDIO_PAGE=<glowmote-studio.html>, which also gets a Start-menu entry.
+; The installer puts in what the release zip holds, so either way the user gets the same files.
 ;
 ; The player's folder is taken from /D=, else from what the player recorded in the registry,
 ; else the user is asked. Silent installs (/S) without either fail rather than guess.
@@ -18,6 +22,8 @@ SetCompressor /SOLID lzma
 !insertmacro RequireDefine PLUGIN_DLL
 !insertmacro RequireDefine DATA_DIR
 !insertmacro RequireDefine OUTFILE
+!insertmacro RequireDefine STAGE_DIR
+!insertmacro RequireDefine LOOKS_NSH
 
 !include "MUI2.nsh"
 !include "LogicLib.nsh"
@@ -28,6 +34,9 @@ SetCompressor /SOLID lzma
 !define UNINSTALLER "uninstall-glowmote.exe"
 !define ARP_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\gLoWmoTE"
 !define PLAYER_UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Winamp"
+!define STUDIO_SHORTCUT "gLoWmoTE Studio.lnk"
+
+!include "${LOOKS_NSH}"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -135,9 +144,21 @@ Function CheckPlayerFolder
 FunctionEnd
 
 Section "gLoWmoTE"
+  ; The player is shared by the machine's users, so is the Start-menu entry.
+  SetShellVarContext all
   SetOutPath "$INSTDIR\Plugins"
   File "/oname=vis_glowmote.dll" "${PLUGIN_DLL}"
   File "${DATA_DIR}/glowmote-readme.txt"
+  File "${STAGE_DIR}/glowmote-install.txt"
+  File "${STAGE_DIR}/glowmote-LICENSE.txt"
+  !ifdef STUDIO_PAGE
+    File "/oname=glowmote-studio.html" "${STUDIO_PAGE}"
+    CreateShortcut "$SMPROGRAMS\${STUDIO_SHORTCUT}" "$INSTDIR\Plugins\glowmote-studio.html" "" "" 0 \
+      SW_SHOWNORMAL "" "The gLoWmoTE fountain and its settings, live in your web browser"
+  !endif
+  SetOutPath "$INSTDIR\Plugins\glowmote-looks"
+  !insertmacro InstallLooks
+  SetOutPath "$INSTDIR\Plugins"
   ; An existing glowmote.txt holds the user's settings; the new default goes beside it.
   ${If} ${FileExists} "$INSTDIR\Plugins\glowmote.txt"
     File "/oname=glowmote.txt.default" "${DATA_DIR}/glowmote.txt"
@@ -158,6 +179,7 @@ SectionEnd
 
 ; The uninstaller lives in the Plugins folder, so $INSTDIR is that folder here.
 Section "Uninstall"
+  SetShellVarContext all
   ; A running player holds the DLL; removing the rest would leave a plug-in without its files.
   ClearErrors
   Delete "$INSTDIR\vis_glowmote.dll"
@@ -168,12 +190,19 @@ Section "Uninstall"
   ${EndIf}
   Delete "$INSTDIR\glowmote-readme.txt"
   Delete "$INSTDIR\glowmote.txt.default"
-  ; glowmote.txt stays: it holds the user's settings.
+  Delete "$INSTDIR\glowmote-install.txt"
+  Delete "$INSTDIR\glowmote-LICENSE.txt"
+  Delete "$INSTDIR\glowmote-studio.html"
+  ; glowmote.txt stays: it holds the user's settings. So do files of the user's own among the
+  ; looks: the folder goes only when it is empty.
+  !insertmacro UninstallLooks
+  RMDir "$INSTDIR\glowmote-looks"
 
-  ; Another copy installed into a different player may own the entry by now.
+  ; Another copy installed into a different player may own the entry and the shortcut by now.
   ReadRegStr $0 HKLM "${ARP_KEY}" "InstallLocation"
   ${If} "$0\Plugins" == $INSTDIR
     DeleteRegKey HKLM "${ARP_KEY}"
+    Delete "$SMPROGRAMS\${STUDIO_SHORTCUT}"
   ${EndIf}
   Delete "$INSTDIR\${UNINSTALLER}"
 SectionEnd

@@ -69,9 +69,10 @@ const char* SimdLevelName(SimdLevel level) {
         return "plain";
     case SimdLevel::Sse2:
         return "sse2";
+    case SimdLevel::Avx2:
+        return "avx2";
     case SimdLevel::Neon:
         return "neon";
-    default:
-        return "avx2";
     }
+    return "plain"; // not reached: every level has its case above
 }

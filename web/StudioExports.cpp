@@ -52,9 +52,19 @@ ExplainedSettings& Parsed() {
     return parsed;
 }
 
-Settings SettingsOf(double gravity, double sizeDecay, double bounceDivisor, double colorSpeed,
-                    double drift, double driftRate, int32_t spriteStyle) {
-    return Settings{gravity, sizeDecay, bounceDivisor, colorSpeed, drift, driftRate, spriteStyle};
+// Where the page writes the settings it hands over, and reads those the parser gave.
+SettingsList& ListIn() {
+    static SettingsList list{};
+    return list;
+}
+
+SettingsList& ListOut() {
+    static SettingsList list{};
+    return list;
+}
+
+Settings Listed(const double* list) {
+    return FromSettingsList(std::span<const double, SettingsLineCount>(list, SettingsLineCount));
 }
 
 } // namespace
@@ -65,11 +75,14 @@ EMSCRIPTEN_KEEPALIVE void studio_start(uint32_t seed, uint32_t tick) {
     Live().Start(seed, tick);
 }
 
-EMSCRIPTEN_KEEPALIVE void studio_set_settings(double gravity, double sizeDecay,
-                                              double bounceDivisor, double colorSpeed, double drift,
-                                              double driftRate, int32_t spriteStyle) {
-    Live().SetSettings(
-        SettingsOf(gravity, sizeDecay, bounceDivisor, colorSpeed, drift, driftRate, spriteStyle));
+// Room for the settings the page hands over: one value per line of glowmote.txt, in the order of
+// the settings table. The calls below that take a `list` of settings are given this one.
+EMSCRIPTEN_KEEPALIVE double* studio_settings_list() {
+    return ListIn().data();
+}
+
+EMSCRIPTEN_KEEPALIVE void studio_set_settings(const double* list) {
+    Live().SetSettings(Listed(list));
 }
 
 // One frame at the tick, with the music's level sample at the playback position (in sample
@@ -130,38 +143,27 @@ EMSCRIPTEN_KEEPALIVE const char* studio_parse_settings() {
     return Hand(ExplanationJson(Parsed()));
 }
 
-EMSCRIPTEN_KEEPALIVE double studio_parsed_value(int32_t line) {
-    // A line out of range answers the last line's value.
-    const size_t index =
-        line >= 0 && line < SettingsLineCount ? static_cast<size_t>(line) : SettingsLineCount - 1;
-    return SettingValue(Parsed().Values, SettingsTable[index]);
+// The values the last parsed file gives, one per line in the order of the settings table.
+EMSCRIPTEN_KEEPALIVE const double* studio_parsed_values() {
+    ListOut() = ToSettingsList(Parsed().Values);
+    return ListOut().data();
 }
 
-EMSCRIPTEN_KEEPALIVE const char* studio_format_settings(double gravity, double sizeDecay,
-                                                        double bounceDivisor, double colorSpeed,
-                                                        double drift, double driftRate,
-                                                        int32_t spriteStyle) {
-    return Hand(FormatSettingsFile(
-        SettingsOf(gravity, sizeDecay, bounceDivisor, colorSpeed, drift, driftRate, spriteStyle)));
+EMSCRIPTEN_KEEPALIVE const char* studio_format_settings(const double* list) {
+    return Hand(FormatSettingsFile(Listed(list)));
 }
 
-// The seven settings' names, kinds, shipped values, ranges and meanings, as JSON.
+// The settings' names, kinds, shipped values, ranges and meanings, as JSON.
 EMSCRIPTEN_KEEPALIVE const char* studio_settings_table_json() {
     static const std::string json = SettingsTableJson();
     return json.c_str();
 }
 
-// Returns an empty text when the still run has begun, else glowmote-render's reason.
+// An empty text when the still run has begun, else glowmote-render's reason.
 EMSCRIPTEN_KEEPALIVE const char* studio_still_begin(const char* seed, const char* fps,
-                                                    const char* frame, double gravity,
-                                                    double sizeDecay, double bounceDivisor,
-                                                    double colorSpeed, double drift,
-                                                    double driftRate, int32_t spriteStyle) {
+                                                    const char* frame, const double* list) {
     std::string error;
-    const bool begun = Still().Begin(
-        Music().Tune(), seed, fps, frame,
-        SettingsOf(gravity, sizeDecay, bounceDivisor, colorSpeed, drift, driftRate, spriteStyle),
-        error);
+    const bool begun = Still().Begin(Music().Tune(), seed, fps, frame, Listed(list), error);
     return Hand(begun ? std::string() : error);
 }
 
@@ -210,17 +212,11 @@ EMSCRIPTEN_KEEPALIVE double studio_video_music_frames() {
     return static_cast<double>(Video().Music().FrameCount());
 }
 
-// Returns an empty text when the run has begun, else glowmote-render's reason.
+// An empty text when the run has begun, else glowmote-render's reason.
 EMSCRIPTEN_KEEPALIVE const char* studio_video_begin(const char* seed, const char* fps,
-                                                    int32_t scale, double gravity, double sizeDecay,
-                                                    double bounceDivisor, double colorSpeed,
-                                                    double drift, double driftRate,
-                                                    int32_t spriteStyle) {
+                                                    int32_t scale, const double* list) {
     std::string error;
-    const bool begun = Video().Begin(
-        seed, fps, scale,
-        SettingsOf(gravity, sizeDecay, bounceDivisor, colorSpeed, drift, driftRate, spriteStyle),
-        error);
+    const bool begun = Video().Begin(seed, fps, scale, Listed(list), error);
     return Hand(begun ? std::string() : error);
 }
 

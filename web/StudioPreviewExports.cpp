@@ -24,14 +24,11 @@ LiveFountain* Preview(int32_t index) {
 
 extern "C" {
 
-// A fresh run of preview `index` (0 to 15) with the look's values, started with the seed at the
-// tick.
+// A fresh run of preview `index` (0 to 15) with the look's values (a settings list, as the
+// page hands them over), started with the seed at the tick.
 EMSCRIPTEN_KEEPALIVE void studio_preview_start(int32_t index, uint32_t seed, uint32_t tick,
-                                               double gravity, double sizeDecay,
-                                               double bounceDivisor, double colorSpeed,
-                                               double drift, double driftRate,
-                                               int32_t spriteStyle) {
-    if (index < 0 || index >= PreviewCount) {
+                                               const double* list) {
+    if (index < 0 || index >= PreviewCount || list == nullptr) {
         return;
     }
     auto& preview = Previews()[index];
@@ -39,7 +36,7 @@ EMSCRIPTEN_KEEPALIVE void studio_preview_start(int32_t index, uint32_t seed, uin
         preview = std::make_unique<LiveFountain>();
     }
     preview->SetSettings(
-        Settings{gravity, sizeDecay, bounceDivisor, colorSpeed, drift, driftRate, spriteStyle});
+        FromSettingsList(std::span<const double, SettingsLineCount>(list, SettingsLineCount)));
     preview->Start(seed, tick);
 }
 

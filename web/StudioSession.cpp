@@ -10,11 +10,13 @@
 #include "fountain/SettingsReader.h"
 #include "fountain/SettingsTable.h"
 #include "offscreen/Explain.h"
-#include "offscreen/RenderOptions.h"
+#include "tools/render/command/RenderOptions.h"
 #include "offscreen/TraceLine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 void SurfaceToRgba(const SoftwareSurface& surface, RgbaPicture& rgba) {
     const SurfaceView& view = surface.View();
@@ -91,8 +93,9 @@ bool StillRun::Begin(const Audio& tune, const std::string& seed, const std::stri
                      const std::string& frame, const Settings& settings, std::string& error) {
     renderer_.reset();
     RenderOptions options;
-    if (!ParseRenderOptions({"--seed", seed, "--fps", fps, "--frames", frame, "--every", frame},
-                            options, error)) {
+    if (!SetRenderOption("--seed", seed, options, error) ||
+        !SetRenderOption("--fps", fps, options, error) ||
+        !SetRenderOption("--frames", frame, options, error)) {
         return false;
     }
     if (*options.Frames < 1) {
@@ -222,8 +225,9 @@ bool VideoRun::Begin(const std::string& seed, const std::string& fps, int32_t sc
                      const Settings& settings, std::string& error) {
     renderer_.reset();
     RenderOptions options;
-    if (!ParseRenderOptions({"--seed", seed, "--fps", fps, "--video-scale", std::to_string(scale)},
-                            options, error)) {
+    if (!SetRenderOption("--seed", seed, options, error) ||
+        !SetRenderOption("--fps", fps, options, error) ||
+        !SetRenderOption("--video-scale", std::to_string(scale), options, error)) {
         return false;
     }
     if (music_.FrameCount() == 0) {
@@ -277,6 +281,32 @@ void VideoRun::End() {
     music_ = Audio{};
     picture_ = RgbaPicture{};
     scaled_ = RgbaPicture{};
+}
+
+SettingsList ToSettingsList(const Settings& settings) {
+    SettingsList list{};
+    for (size_t line = 0; line < SettingsTable.size(); ++line) {
+        list[line] = SettingValue(settings, SettingsTable[line]);
+    }
+    return list;
+}
+
+Settings FromSettingsList(std::span<const double, SettingsLineCount> list) {
+    Settings settings;
+    for (size_t line = 0; line < SettingsTable.size(); ++line) {
+        const SettingDescription& setting = SettingsTable[line];
+        const double value = list[line];
+        if (setting.Kind == SettingKind::Real) {
+            settings.*setting.Real = value;
+        } else if (std::isnan(value)) {
+            settings.*setting.Integer = 0;
+        } else {
+            using Limits = std::numeric_limits<int32_t>;
+            settings.*setting.Integer = static_cast<int32_t>(
+                std::clamp(std::trunc(value), double{Limits::min()}, double{Limits::max()}));
+        }
+    }
+    return settings;
 }
 
 std::string SettingsTableJson() {

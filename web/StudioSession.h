@@ -10,8 +10,10 @@
 #include "offscreen/SoftwareCanvas.h"
 #include "audio/Audio.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -131,11 +133,19 @@ ExplainedSettings ExplainSettingsFile(const uint8_t* bytes, size_t count);
 // "setting", "quoted", "value", "form", "rawLine", "warnings": [...]}, ...]}.
 std::string ExplanationJson(const ExplainedSettings& explained);
 
-// glowmote.txt in the plug-in's format: seven lines ending in CR LF, each value written so that
-// the plug-in's parser reads back exactly that number, then a space and a remark.
+// glowmote.txt in the plug-in's format: a line per setting, each ending in CR LF, each value
+// written so that the plug-in's parser reads back exactly that number, then a space and a remark.
 std::string FormatSettingsFile(const Settings& settings);
 
-// The seven settings as the page lays out its controls: a JSON array of objects with each one's
+// The settings as they cross between the page and the module: one value per line of glowmote.txt,
+// in the order of SettingsTable, the integer line's as its number.
+using SettingsList = std::array<double, SettingsLineCount>;
+SettingsList ToSettingsList(const Settings& settings);
+// The integer line takes the whole part of its value, clamped to its range (0 for a value that is
+// no number), as the page only hands over what the parser gave.
+Settings FromSettingsList(std::span<const double, SettingsLineCount> list);
+
+// The settings as the page lays out its controls: a JSON array of objects with each one's
 // name, kind ("real" or "integer"), shipped value text and value, remark, range and step of its
 // control, and line of meaning, in the order of the file's lines.
 std::string SettingsTableJson();

@@ -8,7 +8,7 @@
 #include "players/audacious/PcmLevel.h"
 #include "players/audacious/PluginRun.h"
 #include "players/audacious/SettingsPage.h"
-#include "tools/render/DefaultSettings.h"
+#include "tools/render/command/DefaultSettings.h"
 
 #include <libaudcore/preferences.h>
 #include <libaudcore/runtime.h>

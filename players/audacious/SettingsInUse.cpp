@@ -3,7 +3,7 @@
 #include "players/audacious/SettingsInUse.h"
 
 #include "offscreen/Explain.h"
-#include "tools/render/SettingsFile.h"
+#include "tools/render/command/SettingsFile.h"
 
 #include <algorithm>
 #include <filesystem>

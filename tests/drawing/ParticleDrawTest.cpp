@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -126,6 +127,57 @@ TEST_P(ParticleDrawTest, ParticlesMatchTheirPassesDrawnOneByOne) {
                 DrawParticleRows(banded.View, rows, particles, bounds[band], bounds[band + 1]);
             }
             ASSERT_TRUE(banded.Bytes == expected.Bytes) << "batch " << batch << " in bands";
+        }
+    }
+}
+
+// Squares of every width at every column from wholly left of the surface to wholly right of it
+// (some also across the top or bottom), on rows padded too little for a whole vector after the
+// last pixels, exactly enough, and more: whole vectors and the paths beside them write the same
+// bytes, and the padding keeps its own.
+TEST_P(ParticleDrawTest, EveryWidthAtEveryColumnMatchesItsPasses) {
+    constexpr int32_t SurfaceWidth = 40, SurfaceHeight = 70;
+    std::mt19937 random(11);
+    GuardedSurface source(60, 60, 32, 0xFF0000, 0x00FF00, 0x0000FF);
+    source.Randomize(random, 30);
+    for (const int32_t padding : {0, 4, 28, 64}) {
+        GuardedSurface dest(SurfaceWidth, SurfaceHeight, 32, 0xFF0000, 0x00FF00, 0x0000FF, false,
+                            padding);
+        dest.Randomize(random, 10);
+        ScaledPatterns scaled;
+        for (int32_t width = 1; width <= 60; ++width) {
+            std::vector<ParticlePasses> particles;
+            for (int32_t left = -width - 1; left <= SurfaceWidth + 1; ++left) {
+                const int32_t top = (left * 7 + width * 3) % (SurfaceHeight + width) - width;
+                particles.push_back(ParticlePasses{
+                    {left, top, left + width, top + width},
+                    (left + width + 3) % 3,
+                    {Uniform(random, 1, 300), Uniform(random, 1, 300), Uniform(random, 1, 254)},
+                    7});
+            }
+            GuardedSurface expected = dest;
+            UseBlendKernels(nullptr);
+            for (const ParticlePasses& particle : particles) {
+                AdditivePass passes[PassesPerParticle];
+                const size_t count = ExpandParticlePasses(particle, passes);
+                for (size_t k = 0; k < count; ++k) {
+                    DrawAdditive(expected.View, passes[k].DestRect,
+                                 Patterns[passes[k].PatternIndex], source.View, true, 0,
+                                 passes[k].Alpha);
+                }
+            }
+            UseInstructionSet(GetParam());
+            // The same in memory that ends with the last row's pitch, where a vector that left
+            // its row past the last one would show (under AddressSanitizer).
+            const size_t bytes = static_cast<size_t>(dest.View.Pitch) * SurfaceHeight;
+            std::vector<uint8_t> tight(dest.View.Pixels, dest.View.Pixels + bytes);
+            SurfaceView tightView = dest.View;
+            tightView.Pixels = tight.data();
+            DrawParticlePasses(tightView, source.View, Patterns, scaled, particles, true, 0);
+            DrawParticlePasses(dest.View, source.View, Patterns, scaled, particles, true, 0);
+            ASSERT_TRUE(dest.Bytes == expected.Bytes)
+                << "width " << width << ", padding " << padding;
+            ASSERT_TRUE(std::equal(tight.begin(), tight.end(), expected.View.Pixels));
         }
     }
 }

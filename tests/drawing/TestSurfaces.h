@@ -21,9 +21,11 @@ struct GuardedSurface {
     std::vector<uint8_t> Bytes;
     SurfaceView View;
 
+    // `padding` bytes after each row, inside the pitch.
     GuardedSurface(int32_t width, int32_t height, int32_t bitCount, uint32_t redMask,
-                   uint32_t greenMask, uint32_t blueMask, bool palette = false) {
-        const int32_t pitch = width * (bitCount / 8) + 12;
+                   uint32_t greenMask, uint32_t blueMask, bool palette = false,
+                   int32_t padding = 12) {
+        const int32_t pitch = width * (bitCount / 8) + padding;
         Bytes.assign(static_cast<size_t>(pitch) * height + 2 * Margin, 0xA5);
         View = palette ? MakePaletteView(Bytes.data() + Margin, width, height, pitch)
                        : MakeDirectView(Bytes.data() + Margin, width, height, pitch, bitCount,

@@ -2,11 +2,12 @@
 
 #include "offscreen/Explain.h"
 #include "audio/Waveform.h"
-#include "tools/render/RenderAudio.h"
-#include "offscreen/RenderOptions.h"
+#include "tools/render/command/RenderAudio.h"
+#include "tools/render/command/RenderHelp.h"
+#include "tools/render/command/RenderOptions.h"
 #include "offscreen/TraceLine.h"
 #include "tests/support/TempFile.h"
-#include "tools/render/SettingsFile.h"
+#include "tools/render/command/SettingsFile.h"
 
 #include "fountain/SettingsFailure.h"
 
@@ -23,6 +24,12 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
+
+// A name each output takes: one with its format's extension.
+std::string NameFor(const OptionRow& output) {
+    const std::string_view extensions = output.Extensions;
+    return "x." + std::string(extensions.substr(0, extensions.find(' ')));
+}
 
 RenderOptions Parse(const std::vector<std::string>& args) {
     RenderOptions options;
@@ -82,6 +89,9 @@ TEST(RenderOptions, RefusesWhatItCannotUse) {
         {"--video", "v.avi"},
         {"--video", "mp4"},
         {"--video", "dir/.mp4"},
+        {"--gif", "p.png"},
+        {"--gif", "gif"},
+        {"--sheet", "s.gif"},
         {"--video-scale", "0"},
         {"--video-scale", "9"},
         {"--seed", "4294967296"},
@@ -120,29 +130,58 @@ TEST(RenderOptions, SayWhyARunIsTooLongOrAnExplanationTakesAnOutput) {
         EXPECT_EQ(refusal({"--fps", "1", "--seconds", seconds}), tooLong) << seconds;
     }
     EXPECT_EQ(Parse({"--fps", "1", "--seconds", "4294967.2"}).Seconds, 4294967.2);
-    for (const OutputOption& output : OutputOptions) {
-        EXPECT_THAT(refusal({"--explain-settings", "s.txt", std::string(output.Name), "x.mp4"}),
-                    HasSubstr("--explain-settings only explains the file and writes nothing "
-                              "else: give " +
-                              std::string(output.Name)));
+    for (const OptionRow* output : OutputRows()) {
+        EXPECT_THAT(
+            refusal({"--explain-settings", "s.txt", std::string(output->Name), NameFor(*output)}),
+            HasSubstr("--explain-settings only explains the file and writes nothing "
+                      "else: give " +
+                      std::string(output->Name)));
     }
 }
 
 // The outputs' list and the options agree: each output's option fills the path the list names,
 // and the help and the messages list them.
 TEST(RenderOptions, EveryOutputOfTheListIsAnOption) {
-    for (const OutputOption& output : OutputOptions) {
-        const RenderOptions options = Parse({std::string(output.Name), "x.mp4"});
-        EXPECT_EQ(options.*output.Path, "x.mp4") << output.Name;
-        EXPECT_EQ(options.HasRunOutput(), output.FromRun) << output.Name;
-        EXPECT_THAT(RenderHelpText(), HasSubstr("\n  " + std::string(output.Name) + " "));
-        if (output.FromRun) {
-            EXPECT_THAT(RunOutputNames(" or "), HasSubstr(output.Name));
+    for (const OptionRow* output : OutputRows()) {
+        const RenderOptions options = Parse({std::string(output->Name), NameFor(*output)});
+        EXPECT_EQ(options.*output->Text, NameFor(*output)) << output->Name;
+        EXPECT_EQ(options.HasRunOutput(), output->FromRun) << output->Name;
+        EXPECT_THAT(RenderHelpText(), HasSubstr("\n  " + std::string(output->Name) + " "));
+        if (output->FromRun) {
+            EXPECT_THAT(RunOutputNames(" or "), HasSubstr(output->Name));
         }
     }
     EXPECT_EQ(RunOutputNames(" or "), "--out, --gif, --video or --trace");
     EXPECT_THAT(RenderHelpText(),
                 HasSubstr("\nOutput (at least one of --out, --gif, --video, --trace)\n"));
+}
+
+// An option that would do nothing in the run is refused, named with what it needs; with nothing
+// to write at all the command says that instead.
+TEST(RenderOptions, RefusesOptionsThatDoNothing) {
+    const struct {
+        std::vector<std::string> Args;
+        const char* Error; // empty: taken
+    } cases[] = {
+        {{"--video-scale", "3", "--gif", "g.gif"}, "--video-scale does nothing without --video"},
+        {{"--video-scale", "3", "--video", "v.mp4"}, ""},
+        {{"--every", "3", "--trace", "t.jsonl"}, "--every does nothing without --out or --gif"},
+        {{"--every", "3", "--video", "v.mp4", "--gif", "g.gif"}, ""},
+        {{"--seed", "3", "--sheet", "s.bmp"},
+         "--seed does nothing without a run of the fountain: give --out, --gif, --video or "
+         "--trace"},
+        {{"--sheet", "s.bmp", "--format", "pal8"}, "--format does nothing without a run"},
+        {{"--explain-settings", "s.txt", "--settings", "t.txt"}, "--settings does nothing"},
+        {{"--sheet", "s.bmp", "--quiet"}, ""},
+        {{"--sheet", "s.bmp", "--trace", "t.jsonl", "--threads", "2"}, ""},
+        {{"--frames", "10"}, ""}, // nothing to write: said by the command
+    };
+    for (const auto& c : cases) {
+        RenderOptions options;
+        std::string error;
+        EXPECT_EQ(ParseRenderOptions(c.Args, options, error), *c.Error == '\0') << c.Args[0];
+        EXPECT_THAT(error, HasSubstr(c.Error)) << c.Args[0];
+    }
 }
 
 TEST(RenderTime, TicksAndFrameCounts) {

@@ -2,12 +2,12 @@
 
 #include "audio/Tune.h"
 #include "audio/Waveform.h"
-#include "offscreen/RenderOptions.h"
+#include "tools/render/command/RenderOptions.h"
 #include "offscreen/Renderer.h"
 #include "offscreen/SoftwareCanvas.h"
 #include "offscreen/TraceLine.h"
 #include "tests/support/RgbPixels.h"
-#include "tools/render/FrameImage.h"
+#include "tools/render/outputs/FrameImage.h"
 
 #include "fountain/FrameStep.h"
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -70,7 +71,7 @@ TEST(ThreadedRender, EveryThreadCountGivesTheSameBytes) {
     };
     for (const auto& c : cases) {
         const ThreadedRun one = RunFrames(1, c.Format, c.Values, c.Frames);
-        for (const int32_t threads : {2, 3, 8}) {
+        for (const int32_t threads : {2, 3, 8, 15}) {
             const ThreadedRun threaded = RunFrames(threads, c.Format, c.Values, c.Frames);
             EXPECT_EQ(threaded.Trace, one.Trace) << c.Name << ", " << threads << " threads";
             EXPECT_EQ(threaded.Looked, one.Looked) << c.Name << ", " << threads << " threads";
@@ -108,6 +109,47 @@ TEST(ThreadedRender, PassesGiveTheSamePicturesAsOnOneThread) {
     const std::vector<std::vector<uint8_t>> one = draw(1);
     ASSERT_EQ(one.size(), 12u);
     EXPECT_TRUE(draw(3) == one);
+}
+
+// The frames go to the threads, but for a timed stretch on the calling thread now and then; it
+// keeps them only where it was clearly faster, and until the next comparison.
+TEST(ThreadsOrCaller, TheCallingThreadKeepsTheFramesOnlyWhereClearlyFaster) {
+    using Clock = ThreadsOrCaller::Clock;
+    using Us = std::chrono::microseconds;
+    constexpr int32_t Settle = ThreadsOrCaller::SettleFrames;
+    constexpr int32_t Timed = ThreadsOrCaller::TimedFrames;
+    // Each frame's answer, for frames that take `threads` on the threads and `caller` else.
+    const auto run = [](Us threads, Us caller, int32_t frames) {
+        ThreadsOrCaller choice;
+        Clock::time_point now{};
+        bool onThreads = true;
+        std::string answers;
+        for (int32_t frame = 0; frame < frames; ++frame) {
+            now += onThreads ? threads : caller;
+            onThreads = choice.Next(now);
+            answers += onThreads ? 'T' : 'C';
+        }
+        return answers;
+    };
+    const std::string probe = std::string(Settle + Timed - 1, 'T') + std::string(Timed + 1, 'C');
+    const struct {
+        Us Threads, Caller;
+        char Kept;
+    } cases[] = {
+        {Us(30), Us(90), 'T'},  // threads three times as fast
+        {Us(100), Us(95), 'T'}, // the caller only a little faster: noise, say
+        {Us(100), Us(80), 'C'}, // a busy machine: the caller clearly faster
+    };
+    for (const auto& c : cases) {
+        const int32_t kept =
+            c.Kept == 'T' ? ThreadsOrCaller::KeptThreadsFrames : ThreadsOrCaller::KeptCallerFrames;
+        const int32_t cycle = Settle + 2 * Timed + kept;
+        const std::string answers = run(c.Threads, c.Caller, 2 * cycle);
+        const std::string expected = probe + std::string(kept, c.Kept) + 'T';
+        EXPECT_EQ(answers.substr(0, expected.size()), expected) << c.Threads.count();
+        // And so again in the next cycle, from the frame after the last one kept.
+        EXPECT_EQ(answers.substr(cycle, probe.size() + 1), 'T' + probe) << c.Threads.count();
+    }
 }
 
 TEST(ThreadedRender, FormatsWithoutKernelsAndOneThreadDrawOnTheCallingThread) {

@@ -1,5 +1,9 @@
 # Helpers shared by the installer tests; sourced, with $wine_run set to the tree's wine-run.
 
+# Wine mirrors every shortcut made in its Start menu into this machine's desktop menus; the tests'
+# shortcuts stay inside the prefix.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe=d"
+
 readonly plugin_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\gLoWmoTE'
 readonly player_user_key='HKCU\Software\Winamp'
 readonly player_uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Winamp'
@@ -18,6 +22,21 @@ reg_value() {
   local out
   out=$("$wine_run" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r') || return 0
   sed -n "s/^ *$2 *REG_[A-Z_]* *//p" <<<"$out"
+}
+
+# The Start menu's programs folder of all users, as a Unix path.
+start_menu_programs() {
+  local data
+  data=$("$wine_run" cmd /c 'echo %ProgramData%' | tr -d '\r')
+  "$wine_run" winepath -u "$data\Microsoft\Windows\Start Menu\Programs" | tr -d '\r'
+}
+
+# shortcut_names LNK PATH: whether the shortcut's target is PATH (a shell link holds its target
+# as 8-bit text, and as UTF-16 text too where it is not plain ASCII).
+shortcut_names() {
+  local target=${2,,}
+  strings -n 8 "$1" | tr '[:upper:]' '[:lower:]' | grep -qxF "$target" ||
+    strings -n 8 -e l "$1" | tr '[:upper:]' '[:lower:]' | grep -qxF "$target"
 }
 
 reg_key_exists() {

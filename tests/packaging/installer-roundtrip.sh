@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
-# Silent install into a scratch player folder and silent uninstall: the installed files, an
-# existing settings file kept with the new default beside it, and exactly the installed files gone.
+# Silent install into a scratch player folder and silent uninstall: the installed files (what the
+# release zip holds, from the same staged copies), the page's Start-menu entry, an existing
+# settings file kept with the new default beside it, and exactly the installed files gone.
 set -euo pipefail
-wine_run=$1 setup=$2 dll=$3 data_dir=$4
+wine_run=$1 setup=$2 dll=$3 data_dir=$4 stage=$5 page=${6:-}
 source "$(dirname "$0")/installer-common.sh"
 [ -f "$setup" ] || fail "no installer at $setup"
+shortcut=$(start_menu_programs)/'gLoWmoTE Studio.lnk'
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/glowmote-install.XXXXXX")
 cleanup() {
   rm -rf "$work"
+  rm -f "$shortcut"
   reg_delete "$plugin_key"
 }
 trap cleanup EXIT
 
 # install_and_check NAME USER_SETTINGS: USER_SETTINGS is the text of a glowmote.txt already in the
-# player's Plugins folder, or empty for none.
+# player's Plugins folder, or empty for none; with one, the user also has a look of their own.
 install_and_check() {
   local name=$1 user_settings=$2
   local player=$work/$name plugins=$work/$name/Plugins
@@ -24,6 +27,8 @@ install_and_check() {
   if [ -n "$user_settings" ]; then
     printf '%s' "$user_settings" >"$work/$name.settings"
     cp "$work/$name.settings" "$plugins/glowmote.txt"
+    mkdir "$plugins/glowmote-looks"
+    cp "$work/$name.settings" "$plugins/glowmote-looks/mine.txt"
   fi
   local before
   before=$(snapshot "$player")
@@ -36,6 +41,23 @@ install_and_check() {
   cmp -s "$data_dir/glowmote-readme.txt" "$plugins/glowmote-readme.txt" ||
     fail "$name: glowmote-readme.txt missing or different"
   [ -f "$plugins/uninstall-glowmote.exe" ] || fail "$name: no uninstaller"
+  for file in glowmote-install.txt glowmote-LICENSE.txt; do
+    cmp -s "$stage/$file" "$plugins/$file" || fail "$name: $file missing or different"
+  done
+  local look
+  for look in "$data_dir"/looks/*.txt; do
+    cmp -s "$look" "$plugins/glowmote-looks/${look##*/}" ||
+      fail "$name: glowmote-looks/${look##*/} missing or different"
+  done
+  if [ -n "$page" ]; then
+    cmp -s "$page" "$plugins/glowmote-studio.html" || fail "$name: glowmote-studio.html missing or different"
+    [ -f "$shortcut" ] || fail "$name: no Start-menu entry at $shortcut"
+    shortcut_names "$shortcut" "$(windows_path "$plugins/glowmote-studio.html")" ||
+      fail "$name: the Start-menu entry does not open the installed page"
+  else
+    [ ! -e "$plugins/glowmote-studio.html" ] && [ ! -e "$shortcut" ] ||
+      fail "$name: a page or Start-menu entry from a build without the page"
+  fi
   if [ -n "$user_settings" ]; then
     cmp -s "$work/$name.settings" "$plugins/glowmote.txt" || fail "$name: the user's glowmote.txt was changed"
     cmp -s "$data_dir/glowmote.txt" "$plugins/glowmote.txt.default" ||
@@ -61,6 +83,8 @@ install_and_check() {
 $after
 before installing:
 $before"
+  [ -z "$user_settings" ] && [ -e "$plugins/glowmote-looks" ] && fail "$name: glowmote-looks left behind"
+  [ ! -e "$shortcut" ] || fail "$name: Start-menu entry left behind"
   ! reg_key_exists "$plugin_key" || fail "$name: uninstall entry left in the registry"
   echo "$name: ok"
 }

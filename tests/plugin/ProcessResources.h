@@ -6,6 +6,8 @@
 // index (Wine takes a handle without its generation word), windows by walking them, and memory by
 // walking the address space.
 
+#include "tools/hostkit/ProcessMemory.h"
+
 #include <windows.h>
 
 #include <malloc.h>
@@ -81,21 +83,7 @@ inline long CountWindows() {
     return count;
 }
 
-inline uint64_t CommittedPrivateBytes() {
-    uint64_t bytes = 0;
-    MEMORY_BASIC_INFORMATION region = {};
-    for (const char* address = nullptr;
-         VirtualQuery(address, &region, sizeof region) == sizeof region;
-         address = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
-        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) {
-            bytes += region.RegionSize;
-        }
-        if (region.RegionSize == 0) {
-            break;
-        }
-    }
-    return bytes;
-}
+using ::CommittedPrivateBytes;
 
 inline uint64_t BusyBytes(HANDLE heap) {
     uint64_t bytes = 0;

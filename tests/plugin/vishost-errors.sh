@@ -22,16 +22,4 @@ expect 3 'has no winampVisGetHeader' "$work/not-a-plugin.dll"
 printf 'RIFF\0\0\0\0WAVEfmt ' > "$work/bad.wav"
 expect 4 'bad.wav' --wav "$work/bad.wav" 'Plugins\vis_glowmote.dll'
 expect 2 'unknown argument' --frobnicate 'Plugins\vis_glowmote.dll'
-# A WAV that claims 4 GiB of samples, over a sparse file that holds them: refused at the limit,
-# without trying to hold them.
-python3 - "$work/huge.wav" <<'PY'
-import struct, sys
-fmt = struct.pack("<HHIIHH", 1, 2, 44100, 44100 * 4, 4, 16)
-length = 0xFFFFFF00
-with open(sys.argv[1], "wb") as f:
-    f.write(b"RIFF" + struct.pack("<I", 4 + 8 + len(fmt) + 8 + length) + b"WAVEfmt " +
-            struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", length))
-    f.truncate(f.tell() + length)
-PY
-expect 4 'huge.wav: the audio is too long to hold \(more than 101 minutes\)' --wav "Z:${work//\//\\}\huge.wav" 'Plugins\vis_glowmote.dll'
 exit $fail

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -29,6 +31,48 @@ TEST(StudioSettingsFile, ReadsBackToTheValuesItWasWrittenFrom) {
                 << setting.Name << " in\n"
                 << file;
         }
+    }
+}
+
+TEST(StudioSettingsList, CarriesEverySettingInTheTablesOrder) {
+    const Settings written{-0.0, 5e-324, 1e300, 7.5, -10, 2, -123};
+    const SettingsList list = ToSettingsList(written);
+    for (size_t line = 0; line < SettingsTable.size(); ++line) {
+        EXPECT_EQ(list[line], SettingValue(written, SettingsTable[line]))
+            << SettingsTable[line].Name;
+    }
+    const Settings read = FromSettingsList(list);
+    for (const SettingDescription& setting : SettingsTable) {
+        EXPECT_EQ(SettingValue(read, setting), SettingValue(written, setting)) << setting.Name;
+    }
+    EXPECT_TRUE(std::signbit(read.Gravity));
+}
+
+TEST(StudioSettingsList, TheIntegerLineTakesAWholeNumberInItsRange) {
+    constexpr double Infinity = std::numeric_limits<double>::infinity();
+    const struct {
+        double Value;
+        int32_t Expected;
+    } cases[] = {
+        {2, 2},
+        {2.9, 2},
+        {-2.9, -2},
+        {2147483648.0, std::numeric_limits<int32_t>::max()},
+        {-1e300, std::numeric_limits<int32_t>::min()},
+        {Infinity, std::numeric_limits<int32_t>::max()},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+    };
+    const size_t styleLine =
+        static_cast<size_t>(std::find_if(SettingsTable.begin(), SettingsTable.end(),
+                                         [](const SettingDescription& s) {
+                                             return s.Integer == &Settings::SpriteStyle;
+                                         }) -
+                            SettingsTable.begin());
+    ASSERT_LT(styleLine, SettingsTable.size());
+    for (const auto& c : cases) {
+        SettingsList list = ToSettingsList(Settings{});
+        list[styleLine] = c.Value;
+        EXPECT_EQ(FromSettingsList(list).SpriteStyle, c.Expected) << c.Value;
     }
 }
 

@@ -16,11 +16,11 @@ import {writeWav} from './TestMusic.mjs';
 const {pageUrl, render, chromium, out} = pageTestOptions('video-test');
 
 // glowmote-render's frames of the music, as RGBA, by frame number.
-function renderedFrames(music, frames, every) {
-    const dir = join(out, `render-${basename(music)}`);
+function renderedFrames(music, frames, every, seed = 1) {
+    const dir = join(out, `render-${basename(music)}-${seed}`);
     execFileSync(render, [
-        '--audio', music, '--seed', '1', '--fps', '60', '--frames', String(frames), '--every',
-        String(every), '--out', dir, '--quiet'
+        '--audio', music, '--seed', String(seed), '--fps', '60', '--frames', String(frames),
+        '--every', String(every), '--out', dir, '--quiet'
     ]);
     const pictures = new Map();
     for (let k = every; k <= frames; k += every) {
@@ -226,6 +226,34 @@ for (const [format, music] of [[ 'mp4', song ], [ 'webm', song ], [ 'webm', flac
           });
 }
 
+check('the seed typed into the Seed box counts, without Start again', async (browser) => {
+    if (!offers()) {
+        console.log('  skipped: no format offered');
+        return;
+    }
+    const seeded = join(out, 'seeded.wav');
+    writeWav(seeded, 1);
+    await openLive(browser);
+    const downloads = await downloadsFolder(browser, 'seeded');
+    await browser.chooseFile('audio-file', seeded);
+    await browser.waitFor(`${text('music-name')} === 'seeded.wav'`, 'the music');
+    await browser.evaluate(
+        "(() => { const e = document.getElementById('seed'); e.focus(); e.select(); })()");
+    await browser.send('Input.insertText', {text : '7'});
+    await choose(browser, 'video-format', offered[0]);
+    await click(browser, 'make-video');
+    const saved = join(downloads, `seeded.${offered[0]}`);
+    await waitForFile(saved, 120000);
+    await browser.waitFor("document.body.dataset.video === 'done'", 'the video made');
+    const frame30 = videoFrame(saved, 30);
+    const near = psnr(frame30, renderedFrames(seeded, 30, 30, 7).get(30));
+    const far = psnr(frame30, renderedFrames(seeded, 30, 30, 1).get(30));
+    console.log(`  frame 30: PSNR ${near.toFixed(1)} dB against seed 7, ${
+        far.toFixed(1)} dB against seed 1`);
+    assert.ok(near >= 32, `frame 30 is ${near.toFixed(1)} dB from glowmote-render's of seed 7`);
+    assert.ok(far < near - 6, 'frame 30 is as near to seed 1\'s');
+});
+
 check('a file whose sound cannot be decoded gives the message and saves nothing', async (
                                                                                       browser) => {
     const downloads = await makeVideo(browser, spoiled, offers() ? offered[0] : 'mp4', 'spoiled');
@@ -302,9 +330,12 @@ check('cancel halfway saves nothing and brings the live fountain back', async (b
         {format : 'png', clip : {...box, scale : 1}, captureBeyondViewport : true});
     writeFileSync(join(out, 'glowmote-studio-video.png'), Buffer.from(data, 'base64'));
 
+    assert.match(await browser.evaluate(text('video-progress-line')), / of 1:00 made/);
     await click(browser, 'cancel-video');
     await browser.waitFor("document.body.dataset.video === 'cancelled'", 'the cancel');
     assert.equal(await browser.evaluate(text('video-message')), 'Cancelled: no video was saved.');
+    // What was made of it says nothing any more.
+    assert.equal(await browser.evaluate(text('video-progress-line')), '');
     await liveFountainGoesOn(browser);
     await new Promise((done) => setTimeout(done, 1000));
     assert.deepEqual(readdirSync(downloads), []);

@@ -2,101 +2,59 @@
 
 #include "tools/render-docs/BashCompletion.h"
 
-#include "drawing/SoftwareSurface.h"
-#include "offscreen/RenderOptions.h"
+#include "tools/render/command/RenderOptions.h"
 
 #include <string_view>
-#include <vector>
 
 namespace {
 
-struct ValueKind {
-    std::string_view Option;
-    // "files EXT..." (no extension: any file), "folders", or "words WORD..."
-    std::string Completion;
-};
-
-std::string FormatWords() {
-    std::string words = "words";
-    for (const PixelFormat format : {PixelFormat::Xrgb8888, PixelFormat::Rgb888,
-                                     PixelFormat::Rgb565, PixelFormat::Rgb555, PixelFormat::Pal8}) {
-        words += ' ';
-        words += PixelFormatName(format);
+// "files EXT..." (no extension: any file), "folders", "words WORD..." or "none" (a number).
+std::string KindOf(const OptionRow& row) {
+    if (!row.Choices.empty()) {
+        std::string words = "words";
+        for (const std::string_view choice : row.Choices) {
+            words += ' ';
+            words += choice;
+        }
+        return words;
     }
-    return words;
-}
-
-std::string VideoFiles() {
-    std::string files = "files";
-    // The containers the video writer takes, as it tells them from a name.
-    for (const std::string_view extension : {"mp4", "mkv", "webm", "mov", "avi"}) {
-        std::string name = "a.";
-        name += extension;
-        if (!VideoContainerOf(name).empty()) {
+    if (row.Argument == "FILE") {
+        std::string files = "files";
+        if (!row.Extensions.empty()) {
             files += ' ';
-            files += extension;
+            files += row.Extensions;
         }
+        return files;
     }
-    return files;
-}
-
-std::vector<ValueKind> ValueKinds() {
-#ifdef GLOWMOTE_RENDER_FFMPEG
-    const std::string audio = "files wav flac mp3 ogg oga opus m4a aac aif aiff wma mka mp4 mkv "
-                              "webm mov";
-#else
-    const std::string audio = "files wav";
-#endif
-    return {
-        {"--audio", audio},
-        {"--video", VideoFiles()},
-        {"--gif", "files gif"},
-        {"--settings", "files txt"},
-        {"--explain-settings", "files txt"},
-        {"--sheet", "files bmp"},
-        {"--trace", "files"},
-        {"--out", "folders"},
-        {"--format", FormatWords()},
-    };
-}
-
-std::string KindOf(const std::string& name, const std::string& argument) {
-    for (const ValueKind& kind : ValueKinds()) {
-        if (kind.Option == name) {
-            return kind.Completion;
-        }
-    }
-    if (argument == "FILE") {
-        return "files";
-    }
-    return argument == "DIR" ? "folders" : "";
+    return row.Argument == "DIR" ? "folders" : "none";
 }
 
 } // namespace
 
-std::string BashCompletion(const HelpText& help) {
+std::string BashCompletion() {
     std::string names;
     std::string cases;
-    for (const HelpGroup& group : help.Groups) {
-        for (const HelpOption& option : group.Options) {
-            if (!names.empty()) {
-                names += ' ';
-            }
-            names += option.Name;
-            if (option.Argument.empty()) {
-                continue;
-            }
-            std::string pattern = option.Name;
-            for (const std::string& alias : option.Aliases) {
-                pattern += "|" + alias;
-            }
-            const std::string kind = KindOf(option.Name, option.Argument);
-            // A value of no kind (a number) gets no suggestion rather than the options.
-            cases += "        " + pattern + ") _glowmote_render_values " +
-                     (kind.empty() ? "none" : kind) + "; return ;;\n";
+    for (const OptionRow& row : RenderOptionTable()) {
+        if (!names.empty()) {
+            names += ' ';
         }
+        names += row.Name;
+        if (row.Argument.empty()) {
+            continue;
+        }
+        std::string pattern(row.Name);
+        for (std::string_view aliases = row.Aliases; !aliases.empty();) {
+            const size_t space = aliases.find(' ');
+            pattern += '|';
+            pattern += aliases.substr(0, space);
+            aliases =
+                space == std::string_view::npos ? std::string_view{} : aliases.substr(space + 1);
+        }
+        // A value of no kind (a number) gets no suggestion rather than the options.
+        cases +=
+            "        " + pattern + ") _glowmote_render_values " + KindOf(row) + "; return ;;\n";
     }
-    return R"(# bash completion for glowmote-render, made from its --help.
+    return R"(# bash completion for glowmote-render, made from its option table.
 
 # _glowmote_render_values KIND [EXT|WORD...]: fills COMPREPLY for the word being completed (in
 # $cur): "files" with these extensions (any case; no extension: any file) and the folders to get

@@ -51,7 +51,7 @@ constexpr std::string_view ExitStatus[][2] = {
 } // namespace
 
 std::string ManualPage(const HelpText& help, const std::vector<ExampleBlock>& examples,
-                       std::string_view version) {
+                       std::string_view version, std::string_view moduleFolder) {
     std::string page;
     page += ".TH GLOWMOTE\\-RENDER 1 \"\" \"gLoWmoTE " + Roff(version) + "\" \"User Commands\"\n";
     page +=
@@ -93,7 +93,17 @@ std::string ManualPage(const HelpText& help, const std::vector<ExampleBlock>& ex
         "with a remark on each line: copy it to start settings of your own (another installation "
         "has it in share/glowmote under its prefix).\n"
         ".TP\n.I /usr/share/glowmote/glowmote\\-readme.txt\nWhat each of the seven settings "
-        "does.\n";
+        "does.\n"
+        ".TP\n.I /usr/share/glowmote/looks/\nThe eight ready looks (embers, fireflies, fireworks, "
+        "fountain, rain, snowfall, sparks, sprinkler), each a complete settings file to give to "
+        "\\-\\-settings or to copy and change.\n";
+    if (!moduleFolder.empty()) {
+        page += ".TP\n.I /usr/" + Roff(moduleFolder) +
+                "/glowmote\\-render\\-ffmpeg.so\nThe module over FFmpeg's libraries, opened only "
+                "by the runs that read an audio file or write a video (another installation has it "
+                "in the same place under its prefix); without it those runs fail, and the others "
+                "work.\n";
+    }
     if (!examples.empty()) {
         page += ".SH EXAMPLES\n";
         for (const ExampleBlock& example : examples) {

@@ -1,4 +1,4 @@
-// The README's shell blocks, read for their glowmote-render commands.
+// The README's shell blocks, read for their glowmote-render commands and the steps among them.
 
 #include "tools/render-docs/ReadmeExamples.h"
 
@@ -12,9 +12,14 @@ std::vector<ExampleBlock> ReadmeExamples(const std::string& readme) {
     ExampleBlock block;
     // The text just before a block says what a block without comments of its own does.
     std::string paragraph, lastParagraph;
+    // A block is an example of the command when it runs it; its other steps (the cp that makes
+    // the file it reads) stay with it, in their order.
     const auto finish = [&] {
-        if (!block.Commands.empty()) {
-            examples.push_back(block);
+        for (const std::string& command : block.Commands) {
+            if (command.rfind("glowmote-render ", 0) == 0) {
+                examples.push_back(block);
+                break;
+            }
         }
         block = {};
     };
@@ -50,7 +55,7 @@ std::vector<ExampleBlock> ReadmeExamples(const std::string& readme) {
                 block.Prose += ' ';
             }
             block.Prose += line.substr(2);
-        } else if (line.rfind("glowmote-render ", 0) == 0) {
+        } else if (!line.empty() && line[0] != ' ' && line[0] != '#') {
             if (block.Commands.empty() && block.Prose.empty()) {
                 block.Prose = lastParagraph.substr(0, lastParagraph.find_last_not_of(' ') + 1);
             }

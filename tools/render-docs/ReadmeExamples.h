@@ -12,5 +12,6 @@ struct ExampleBlock {
 };
 
 // Every ```sh block of the README that runs glowmote-render, split where a comment follows a
-// command; other commands (cmake, cp) are left out, and so are blocks with no glowmote-render.
+// command, with the other steps among its commands (a cp that makes the file it reads); blocks
+// with no glowmote-render are left out.
 std::vector<ExampleBlock> ReadmeExamples(const std::string& readme);

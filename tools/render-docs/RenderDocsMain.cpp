@@ -1,14 +1,12 @@
 // glowmote-render-docs: writes glowmote-render's manual page or its bash completion, both made
-// from the help text of the glowmote-render built beside it.
+// from the option table of the glowmote-render built beside it.
 //   glowmote-render-docs manual README.md VERSION OUT
 //   glowmote-render-docs completion OUT
 
 #include "tools/render-docs/BashCompletion.h"
-#include "tools/render-docs/HelpOptions.h"
 #include "tools/render-docs/ManualPage.h"
 #include "tools/render-docs/ReadmeExamples.h"
-#include "offscreen/RenderOptions.h"
-#include "tools/render/FrameSink.h"
+#include "tools/render/command/RenderHelp.h"
 
 #include <cstdio>
 #include <fstream>
@@ -18,6 +16,12 @@
 #include <filesystem>
 
 namespace {
+
+#ifdef GLOWMOTE_FFMPEG_MODULE_DIR
+constexpr std::string_view ModuleFolder = GLOWMOTE_FFMPEG_MODULE_DIR;
+#else
+constexpr std::string_view ModuleFolder;
+#endif
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "glowmote-render-docs: %s\n", message.c_str());
@@ -51,12 +55,6 @@ int main(int argc, char** argv) {
     if (!((mode == "manual" && argc == 5) || (mode == "completion" && argc == 3))) {
         return Fail("usage: glowmote-render-docs manual README.md VERSION OUT | completion OUT");
     }
-    HelpText help;
-    std::string error;
-    // As glowmote-render prints it.
-    if (!ParseHelpText(RenderHelpText() + UnavailableOutputsHelp(), help, error)) {
-        return Fail("the help text cannot be read back: " + error);
-    }
     std::string text;
     if (mode == "manual") {
         std::ifstream readme(argv[2], std::ios::binary);
@@ -65,9 +63,9 @@ int main(int argc, char** argv) {
         if (!readme) {
             return Fail(std::string("cannot read ") + argv[2]);
         }
-        text = ManualPage(help, ReadmeExamples(contents.str()), argv[3]);
+        text = ManualPage(RenderHelp(), ReadmeExamples(contents.str()), argv[3], ModuleFolder);
     } else {
-        text = BashCompletion(help);
+        text = BashCompletion();
     }
     const std::string out = argv[argc - 1];
     return WriteWhole(out, text) ? 0 : Fail("cannot write " + out);

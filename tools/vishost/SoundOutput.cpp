@@ -15,13 +15,13 @@ SoundOutput::~SoundOutput() {
     waveOutClose(device_);
 }
 
-bool SoundOutput::Open(const Audio& audio, std::string& error) {
+bool SoundOutput::Open(SampleSource& source, int64_t first, std::string& error) {
     WAVEFORMATEX format = {};
     format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = static_cast<WORD>(audio.Channels);
-    format.nSamplesPerSec = static_cast<DWORD>(audio.SampleRate);
+    format.nChannels = static_cast<WORD>(source.Channels());
+    format.nSamplesPerSec = static_cast<DWORD>(source.SampleRate());
     format.wBitsPerSample = 16;
-    format.nBlockAlign = static_cast<WORD>(2 * audio.Channels);
+    format.nBlockAlign = static_cast<WORD>(2 * source.Channels());
     format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
     const MMRESULT result = waveOutOpen(&device_, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL);
     if (result != MMSYSERR_NOERROR) {
@@ -29,10 +29,11 @@ bool SoundOutput::Open(const Audio& audio, std::string& error) {
         error = "no audio device (waveOutOpen error " + std::to_string(result) + ")";
         return false;
     }
-    audio_ = &audio;
-    framesPerBuffer_ = static_cast<size_t>(audio.SampleRate) * BufferMilliseconds / 1000;
+    source_ = &source;
+    firstFrame_ = nextFrame_ = first;
+    framesPerBuffer_ = static_cast<size_t>(source.SampleRate()) * BufferMilliseconds / 1000;
     for (size_t i = 0; i < BufferCount; ++i) {
-        buffers_[i].resize(framesPerBuffer_ * audio.Channels);
+        buffers_[i].resize(framesPerBuffer_ * source.Channels());
         Queue(i);
     }
     return true;
@@ -44,15 +45,8 @@ void SoundOutput::Queue(size_t index) {
         waveOutUnprepareHeader(device_, &header, sizeof header);
     }
     std::vector<int16_t>& buffer = buffers_[index];
-    const Audio& audio = *audio_;
-    const size_t frames = audio.FrameCount();
-    for (size_t i = 0; i < framesPerBuffer_; ++i) {
-        const size_t frame = static_cast<size_t>((nextFrame_ + static_cast<int64_t>(i)) %
-                                                 static_cast<int64_t>(frames));
-        for (int channel = 0; channel < audio.Channels; ++channel) {
-            buffer[i * audio.Channels + channel] = audio.Samples[frame * audio.Channels + channel];
-        }
-    }
+    // Music that cannot be read any more plays as silence; the frame loop reports it.
+    ReadLooped(*source_, nextFrame_, framesPerBuffer_, buffer.data());
     nextFrame_ += static_cast<int64_t>(framesPerBuffer_);
     header = WAVEHDR{};
     header.lpData = reinterpret_cast<LPSTR>(buffer.data());
@@ -84,5 +78,5 @@ int64_t SoundOutput::Position() const {
         time.wType != TIME_SAMPLES) {
         return -1;
     }
-    return time.u.sample;
+    return firstFrame_ + static_cast<int64_t>(time.u.sample);
 }

@@ -4,6 +4,7 @@
 // thread.
 
 #include "plugin/VisRecords.h"
+#include "audio/SampleSource.h"
 #include "audio/Tune.h"
 #include "audio/Wav.h"
 #include "audio/Waveform.h"
@@ -11,6 +12,7 @@
 #include "tools/hostkit/HostLoop.h"
 #include "tools/hostkit/HostWindow.h"
 #include "tools/hostkit/PluginLibrary.h"
+#include "tools/hostkit/ProcessMemory.h"
 #include "tools/hostkit/Utf8.h"
 #include "tools/vishost/Screenshot.h"
 #include "tools/vishost/SoundOutput.h"
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,7 +34,8 @@ constexpr const char* Usage =
     "  --seconds S          run for S seconds (default 10)\n"
     "  --fps F              frames per second (default 60)\n"
     "  --wav FILE           play a WAV file (integer PCM of 1 to 32 bits, 32 or 64-bit float,\n"
-    "                       plain or extensible) instead of the built-in tune\n"
+    "                       plain or extensible) instead of the built-in tune, read as it plays\n"
+    "  --start S            start the music S seconds in (default 0)\n"
     "  --mute               feed the plug-in the music but play no sound\n"
     "  --config             call Config (the about box) instead of running\n"
     "  --report             print what the host read of the plug-in's records and exit\n"
@@ -39,7 +43,8 @@ constexpr const char* Usage =
     "  --at SECONDS         ... this many seconds into the run (default 2)\n"
     "  --window-info        print the plug-in window's caption, styles and geometry once shown\n"
     "  --dismiss-dialogs    print every message box as a 'dialog:' line and press its button\n"
-    "  --render-cost        print the mean processor time and wall time of a Render call\n";
+    "  --render-cost        print the mean processor time and wall time of a Render call\n"
+    "  --memory             print the process's committed private memory at the end of the run\n";
 
 enum ExitCode { ExitOk = 0, ExitUsage = 2, ExitPlugin = 3, ExitAudio = 4, ExitScreenshot = 5 };
 
@@ -48,6 +53,7 @@ struct Options {
     double Seconds = 10;
     double Fps = 60;
     std::wstring Wav;
+    double Start = 0;
     bool Config = false;
     bool Report = false;
     std::wstring Screenshot;
@@ -56,6 +62,7 @@ struct Options {
     bool DismissDialogs = false;
     bool Mute = false;
     bool RenderCost = false;
+    bool Memory = false;
     bool Help = false; // the rest of the command line is not read
 };
 
@@ -138,6 +145,10 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options, std::string& error
             if (!number(options.ScreenshotAt, 0)) {
                 return false;
             }
+        } else if (arg == L"--start") {
+            if (!number(options.Start, 0)) {
+                return false;
+            }
         } else if (arg == L"--wav") {
             if (!next(text)) {
                 return false;
@@ -160,6 +171,8 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options, std::string& error
             options.DismissDialogs = true;
         } else if (arg == L"--render-cost") {
             options.RenderCost = true;
+        } else if (arg == L"--memory") {
+            options.Memory = true;
         } else if (arg == L"--help" || arg == L"-h") {
             options.Help = true;
             return true;
@@ -242,10 +255,18 @@ void Report(winampVisHeader* header) {
     std::printf("getModule(-1): %s\n", header->getModule(-1) == nullptr ? "null" : "not null");
 }
 
-int Run(const Options& options, winampVisModule* module, const Audio& audio, HWND host) {
+// The music of a run and where it starts.
+struct Music {
+    SampleSource* Source;
+    std::string Name; // for messages
+    int64_t FirstFrame;
+};
+
+int Run(const Options& options, winampVisModule* module, const Music& music, HWND host) {
+    SampleSource& source = *music.Source;
     module->hwndParent = host;
-    module->sRate = audio.SampleRate;
-    module->nCh = audio.Channels;
+    module->sRate = source.SampleRate();
+    module->nCh = source.Channels();
     const int initResult = module->Init(module);
     std::printf("init: %d\n", initResult);
     std::fflush(stdout);
@@ -261,14 +282,14 @@ int Run(const Options& options, winampVisModule* module, const Audio& audio, HWN
     // the pictures follow what is heard.
     SoundOutput sound;
     std::string soundError;
-    if (!options.Mute && !sound.Open(audio, soundError)) {
+    if (!options.Mute && !sound.Open(source, music.FirstFrame, soundError)) {
         std::fprintf(stderr, "vishost: %s: running without sound\n", soundError.c_str());
     }
 
     const double start = NowSeconds();
     const double frameLength = 1.0 / options.Fps;
     bool screenshotDone = options.Screenshot.empty();
-    bool windowSeen = false, infoPrinted = false;
+    bool windowSeen = false, infoPrinted = false, musicLost = false;
     int exitCode = ExitOk;
     long frames = 0;
     RenderCost renderCost;
@@ -291,8 +312,13 @@ int Run(const Options& options, winampVisModule* module, const Audio& audio, HWN
         sound.Feed();
         const int64_t played = sound.Position();
         const int64_t position =
-            played >= 0 ? played : static_cast<int64_t>(elapsed * audio.SampleRate);
-        FillWaveform(audio, position, true, module->waveformData);
+            played >= 0 ? played
+                        : music.FirstFrame + static_cast<int64_t>(elapsed * source.SampleRate());
+        if (!FillLoopedWaveform(source, position, module->waveformData) && !musicLost) {
+            // A file gone or cut while it plays: said once, and the run goes on in silence.
+            musicLost = true;
+            exitCode = Fail(ExitAudio, music.Name + ": cannot be read any more: silence from here");
+        }
         if (options.RenderCost) {
             const RenderClock before = RenderClock::Now();
             module->Render(module);
@@ -320,6 +346,11 @@ int Run(const Options& options, winampVisModule* module, const Audio& audio, HWN
     if (!screenshotDone) {
         exitCode = Fail(ExitScreenshot, "the run ended before the screenshot was due");
     }
+    if (options.Memory) {
+        // While the music and the plug-in's window are still there.
+        std::printf("memory: %llu kB committed private\n",
+                    static_cast<unsigned long long>(CommittedPrivateBytes() >> 10));
+    }
     module->Quit(module);
     PumpMessages();
     std::printf("frames: %ld\n", frames);
@@ -342,19 +373,34 @@ int wmain(int argc, wchar_t** argv) {
         std::fputs(Usage, stdout);
         return ExitOk;
     }
-    Audio audio;
+    // The tune is held whole; a WAV file is read as it plays, so any length plays in a few
+    // kilobytes.
+    const Audio tune = options.Wav.empty() ? SynthesizeTune() : Audio{};
+    std::unique_ptr<SampleSource> source;
+    Music music{nullptr, "the built-in tune", 0};
     if (options.Wav.empty()) {
-        audio = SynthesizeTune();
+        source = std::make_unique<HeldAudioSource>(tune);
     } else {
+        auto stream = std::make_unique<WavStream>();
         std::string warning;
-        if (!ReadWavFile(Utf8(options.Wav), audio, error, &warning)) {
+        music.Name = Utf8(options.Wav);
+        if (!stream->Open(music.Name, error, &warning)) {
             return Fail(ExitAudio, error);
         }
         if (!warning.empty()) {
-            std::fprintf(stderr, "vishost: warning: %s: %s\n", Utf8(options.Wav).c_str(),
-                         warning.c_str());
+            std::fprintf(stderr, "vishost: warning: %s: %s\n", music.Name.c_str(), warning.c_str());
         }
+        source = std::move(stream);
     }
+    music.Source = source.get();
+    const double length = static_cast<double>(source->FrameCount()) / source->SampleRate();
+    if (options.Start >= length) {
+        char text[160];
+        std::snprintf(text, sizeof text, "--start %g is past the end of the music (%.1f s)",
+                      options.Start, length);
+        return Fail(ExitUsage, text);
+    }
+    music.FirstFrame = static_cast<int64_t>(options.Start * source->SampleRate());
 
     LoadedPlugin plugin;
     if (!LoadPlugin(options.Plugin, plugin, error)) {
@@ -376,7 +422,7 @@ int wmain(int argc, wchar_t** argv) {
         DestroyWindow(host);
     } else {
         HWND host = CreateHostWindow();
-        exitCode = Run(options, module, audio, host);
+        exitCode = Run(options, module, music, host);
         DestroyWindow(host);
     }
     std::fflush(stdout);

@@ -34,6 +34,8 @@ let startTick = null;
 export function setUpCanvas() {
     canvasContext = $('fountain').getContext('2d', {alpha : false});
     picture = canvasContext.createImageData(Width, Height);
+    // The panel's room follows the window's width.
+    new ResizeObserver(() => applyZoom()).observe(document.querySelector('main'));
 }
 
 // A picture of the module's on the canvas.
@@ -42,17 +44,52 @@ export function drawPicture(pixels) {
     canvasContext.putImageData(picture, 0, 0);
 }
 
-// One canvas pixel on `zoom` by `zoom` pixels of the display, or on as many as `fit` gives, at
-// its place.
+// The width the panel has for the canvas, in CSS pixels: the page's column less the panel's own
+// padding and border.
+function panelRoom() {
+    const stage = $('stage');
+    const column = stage.parentElement;
+    const px = (element, ...properties) => {
+        const style = getComputedStyle(element);
+        return properties.reduce((sum, property) => sum + (parseFloat(style[property]) || 0), 0);
+    };
+    return column.clientWidth - px(column, 'paddingLeft', 'paddingRight') -
+           px(stage, 'paddingLeft', 'paddingRight', 'borderLeftWidth', 'borderRightWidth');
+}
+
+// Display pixels per canvas pixel in the panel: the zoom, or the largest whole number below it
+// that fits the panel's width, so that the picture is never cut; where not even 1 fits, the
+// fraction that does, drawn smoothly.
+export function panelScale(zoom, roomPixels) {
+    for (let scale = zoom; scale >= 1; --scale) {
+        if (Width * scale <= roomPixels) {
+            return {scale, smooth : false};
+        }
+    }
+    return {scale : Math.max(0, roomPixels) / Width, smooth : true};
+}
+
+function zoomNote(zoom, {scale, smooth}) {
+    if (smooth) {
+        return 'shown smaller: ×1 does not fit this window';
+    }
+    return scale < zoom ? `shown at ×${scale}: ×${zoom} does not fit this window` : '';
+}
+
+// One canvas pixel on `zoom` by `zoom` pixels of the display, or fewer where the panel is
+// narrower, or on as many as `fit` gives, at its place.
 export function applyZoom() {
     const canvas = $('fountain');
     const ratio = window.devicePixelRatio || 1;
     const place = fit ? fit() : null;
-    const scale = place ? place.scale : fountain.zoom;
-    canvas.style.width = `${(Width * scale) / ratio}px`;
-    canvas.style.height = `${(Height * scale) / ratio}px`;
+    const shown = place ? {scale : place.scale, smooth : false}
+                        : panelScale(fountain.zoom, panelRoom() * ratio);
+    canvas.style.width = `${(Width * shown.scale) / ratio}px`;
+    canvas.style.height = `${(Height * shown.scale) / ratio}px`;
     canvas.style.left = place ? `${place.left}px` : '';
     canvas.style.top = place ? `${place.top}px` : '';
+    canvas.classList.toggle('smooth', shown.smooth);
+    $('zoom-note').textContent = place ? '' : zoomNote(fountain.zoom, shown);
 }
 
 // `place()` gives the canvas's scale and place while it fills the window; null goes back to the
@@ -144,13 +181,24 @@ export function liveSettingsChanged(values) {
     updateStillLink();
 }
 
-export function startAgain() {
+export const SeedRule = 'the seed is a whole number from 0 to 4294967295';
+
+// The number in the Seed box, or null when it holds no seed.
+export function typedSeed() {
     const seedText = $('seed').value.trim();
     if (!/^\d{1,10}$/.test(seedText) || Number(seedText) > 4294967295) {
-        setMessage('seed-message', 'The seed is a whole number from 0 to 4294967295.', true);
+        return null;
+    }
+    return Number(seedText);
+}
+
+export function startAgain() {
+    const seed = typedSeed();
+    if (seed === null) {
+        setMessage('seed-message', `${SeedRule[0].toUpperCase()}${SeedRule.slice(1)}.`, true);
         return;
     }
     setMessage('seed-message', '', false);
-    fountain.seed = Number(seedText);
+    fountain.seed = seed;
     startFountain(performance.now());
 }

@@ -11,7 +11,7 @@ import sparks from '../../data/looks/sparks.txt';
 import sprinkler from '../../data/looks/sprinkler.txt';
 
 import {$} from './dom.js';
-import {asciiBytes, useSettingsBytes} from './settings.js';
+import {asciiBytes, onSettingsChange, settings, useSettingsBytes} from './settings.js';
 import {explainSettings, Height, previewFrame, previewPicture, startPreview, Width} from './wasm.js';
 
 export const Looks = [
@@ -40,9 +40,15 @@ export const lookNamed = (name) => Looks.find((look) => look.name === name) || n
 
 // Loads the look's values into the controls, as its file would be opened.
 export function useLook(look) {
-    useSettingsBytes(asciiBytes(look.text), `the look ${look.name} (glowmote-looks/${look.name}.txt)`);
-    for (const button of document.querySelectorAll('#look-list button')) {
-        button.setAttribute('aria-pressed', String(button.id === `look-${look.name}`));
+    useSettingsBytes(asciiBytes(look.text), `the look ${look.name} (glowmote-looks/${look.name}.txt)`,
+                     look.name);
+}
+
+// The look chosen stays highlighted while the values are still the ones it gives.
+function showChosenLook() {
+    const chosen = settings.opened && settings.opened.look;
+    for (const look of Looks) {
+        $(`look-${look.name}`).setAttribute('aria-pressed', String(look.name === chosen));
     }
 }
 
@@ -67,6 +73,7 @@ export function buildLooksPanel() {
         const context = canvas.getContext('2d', {alpha : false});
         previews.pictures.push({context, image : context.createImageData(Width, Height)});
     }
+    onSettingsChange(showChosenLook);
     // The previews run only while the panel is on the screen.
     new IntersectionObserver((entries) => {
         previews.visible = entries.some((entry) => entry.isIntersecting);

@@ -35,6 +35,7 @@ import {
     saveSettingsFile,
     setTexts,
     settings,
+    settingsCount,
     useShippedValues
 } from './settings.js';
 import {refuseLink, renderStill, startStillMode, still} from './still.js';
@@ -59,8 +60,19 @@ function dispatchFile(file, isDirectory) {
     }
 }
 
+// The longest seed, fps or frame a link may give: far longer than any number they take, and short
+// enough to be handed to the module whole.
+const LinkValueLimit = 100;
+
 // The look and the values a link asks for; the reason when it cannot have them, else ''.
 function linkSettings(parameters) {
+    for (const name of ['seed', 'fps', 'frame']) {
+        const length = (parameters.get(name) ?? '').length;
+        if (length > LinkValueLimit) {
+            return `${name}= is ${length} characters long, past the ${
+                LinkValueLimit} a value of a link may have`;
+        }
+    }
     if (parameters.has('look')) {
         const name = parameters.get('look');
         const look = lookNamed(name);
@@ -73,14 +85,23 @@ function linkSettings(parameters) {
     if (parameters.has('settings')) {
         const texts = parameters.get('settings').split(',');
         const count = parameters.get('settings') === '' ? 0 : texts.length;
-        if (count !== 7) {
+        if (count !== settingsCount()) {
             return `settings= holds ${count} value${count === 1 ? '' : 's'}, ` +
-                   'not seven, one for each line of glowmote.txt';
+                   `not ${countWords(settingsCount())}, one for each line of glowmote.txt`;
         }
         setTexts(texts);
         settings.fileAccounts = null;
     }
     return '';
+}
+
+// A small count in words, as the banner says it.
+function countWords(count) {
+    const words = [
+        'none', 'one', 'two', 'three', 'four', 'five', 'six', 'seven', 'eight', 'nine', 'ten',
+        'eleven', 'twelve'
+    ];
+    return words[count] ?? String(count);
 }
 
 // A frame rate as the still links write it: a number, or a fraction such as 30000/1001.

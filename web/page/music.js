@@ -1,7 +1,25 @@
 // The music the live fountain follows: the built-in tune or the user's file, played in a loop,
 // and the playback position the fountain reads its level at.
+import {
+    ADTS,
+    BlobSource,
+    FLAC,
+    Input,
+    MATROSKA,
+    MP3,
+    MP4,
+    OGG,
+    QTFF,
+    WAVE,
+    WEBM
+} from 'mediabunny';
+
 import {$, setMessage} from './dom.js';
+import {musicMemoryBytes, pastMemoryLimit} from './memory.js';
 import {tune, tuneRate, tuneSeconds, useFileMusic, useTuneMusic} from './wasm.js';
+
+// The music files mediabunny reads: those a person plays, not streams.
+export const MusicFormats = [ MP3, WAVE, FLAC, OGG, MP4, QTFF, MATROSKA, WEBM, ADTS ];
 
 export const music = {
     context : null,
@@ -9,6 +27,9 @@ export const music = {
     buffer : null,
     name : 'the built-in tune',
     file : null, // the user's file while it plays; null for the built-in tune
+    // The name of the file last asked for when it could not be opened and the music before it
+    // goes on; null once a file is opened or the built-in tune is chosen.
+    unopened : null,
     playing : true,
     muted : false,
     source : null,
@@ -17,6 +38,16 @@ export const music = {
     clockStart : 0,   // page clock (s) at which the music was at 0, while no sound runs
     pausedAt : 0,
 };
+
+const changeListeners = [];
+// `listener()` runs whenever other music is chosen, or a file asked for cannot be had.
+export function onMusicChange(listener) { changeListeners.push(listener); }
+
+function musicChanged() {
+    for (const listener of changeListeners) {
+        listener();
+    }
+}
 
 // What the fountain follows when something new cannot be had.
 export function musicGoesOn() {
@@ -176,27 +207,60 @@ export function useTune() {
         music.buffer = tuneBuffer(music.context);
     }
     music.pausedAt = 0;
+    music.unopened = null;
+    musicChanged();
     startAt(0);
     showMusic();
     setMessage('music-message', '', false);
 }
 
+// The music goes on as it was, with the reason the file could not be had.
+function refuseFile(file, reason) {
+    music.unopened = file.name;
+    musicChanged();
+    setMessage('music-message', `Cannot play ${file.name}: ${reason}. ${musicGoesOn()}`, true);
+}
+
+// How long the file's sound lasts and its channels, from its container alone, or null where
+// mediabunny does not read the container (the browser's decoder may still).
+async function soundShape(file) {
+    const input = new Input({source : new BlobSource(file), formats : MusicFormats});
+    try {
+        const track = await input.getPrimaryAudioTrack();
+        return track ? {seconds : await track.computeDuration(), channels : track.numberOfChannels}
+                     : null;
+    } catch (error) {
+        return null;
+    } finally {
+        input.dispose();
+    }
+}
+
+// Why decoding the file would take more memory than the page has, else an empty text. What
+// mediabunny cannot measure is at least the file itself.
+async function memoryRefusal(file) {
+    const shape = (await soundShape(file)) ?? {seconds : 0, channels : 0};
+    return pastMemoryLimit(
+        'the music', musicMemoryBytes({fileBytes : file.size, rate : music.context.sampleRate, ...shape}));
+}
+
 export async function openAudioFile(file) {
     userStartsSound();
-    const goesOn = musicGoesOn();
     if (!music.context) {
-        setMessage('music-message',
-                   `Cannot play ${file.name}: this browser gives no sound. ${goesOn}`, true);
+        refuseFile(file, 'this browser gives no sound');
+        return;
+    }
+    const refusal = await memoryRefusal(file);
+    if (refusal) {
+        refuseFile(file, refusal);
         return;
     }
     let decoded;
     try {
         decoded = await music.context.decodeAudioData(await file.arrayBuffer());
     } catch (error) {
-        setMessage('music-message',
-                   `Cannot play ${file.name}: the browser cannot decode it as audio ` +
-                       `(${error && error.message ? error.message : 'unknown format'}). ${goesOn}`,
-                   true);
+        refuseFile(file, `the browser cannot decode it as audio (${
+                             error && error.message ? error.message : 'unknown format'})`);
         return;
     }
     // Channel 0 as the 16-bit samples a player would hand the plug-in.
@@ -209,6 +273,8 @@ export async function openAudioFile(file) {
     music.buffer = decoded;
     music.file = file;
     music.name = file.name;
+    music.unopened = null;
+    musicChanged();
     music.pausedAt = 0;
     music.playing = true;
     startAt(0);

@@ -1,16 +1,22 @@
-// The seven values: their controls, what the plug-in's parser makes of each, and glowmote.txt
-// opened and saved.
+// The settings, a line of glowmote.txt each: their controls, what the plug-in's parser makes of
+// each, and glowmote.txt opened and saved.
 import {$, download, setMessage} from './dom.js';
 import {explainSettings, formatSettings, settingsTable, spriteSheet} from './wasm.js';
 
 // Each line's name, shipped value text, control range and meaning, from the module's table.
 let SettingControls = [];
 let ShippedTexts = [];
+// The line whose controls add the sprite sheet's pictures of each style.
+const StyleSetting = 'SpriteStyle';
+let styleLine = -1;
 
 export const settings = {
     texts : [],
     values : [],
     fileAccounts : null, // per line, from the last opened file until that line is edited
+    // The file or look last opened, while the values are still the ones it gives: {values, look
+    // (its name, or null for a file), message (what the settings message said of it)}.
+    opened : null,
 };
 
 const changeListeners = [];
@@ -30,6 +36,9 @@ function valueWords(values, line) {
     const file = formatSettings(values).split('\r\n')[line];
     return file.slice(0, file.indexOf(' '));
 }
+
+// How many lines glowmote.txt has, a setting each.
+export const settingsCount = () => SettingControls.length;
 
 // The values as a still link's settings parameter.
 export function settingsParameter() {
@@ -64,7 +73,10 @@ export function buildControls() {
         $(`value-${line}`)
             .addEventListener('input', (event) => { editLine(line, event.target.value, true); });
     });
-    buildStylePictures($('setting-6'));
+    styleLine = SettingControls.findIndex((control) => control.name === StyleSetting);
+    if (styleLine >= 0) {
+        buildStylePictures($(`setting-${styleLine}`));
+    }
 }
 
 // The sheet's own pictures of each style: its row of three colours (style 3: rows 0 and 1).
@@ -90,7 +102,7 @@ function buildStylePictures(box) {
       <img alt="Sprite style ${words}: the sheet's red, green and blue patterns" src="${
             canvas.toDataURL()}">
       <span>Style ${words}</span>`;
-        label.querySelector('input').addEventListener('change', () => editLine(6, String(style)));
+        label.querySelector('input').addEventListener('change', () => editLine(styleLine, String(style)));
         group.appendChild(label);
     }
     box.appendChild(group);
@@ -105,23 +117,34 @@ function editLine(line, valueText, fromField) {
     applyTexts({keepField : fromField ? line : -1});
 }
 
-// Value texts from a link: up to seven, the rest empty.
+// Value texts from a link: up to one per line, the rest empty.
 export function setTexts(texts) {
-    settings.texts = texts.slice(0, 7);
-    while (settings.texts.length < 7) {
-        settings.texts.push('');
-    }
+    settings.texts = SettingControls.map((control, line) => texts[line] ?? '');
 }
 
-// Reads the seven value texts with the plug-in's parser, as the lines of one file, and shows what
+// Reads the value texts with the plug-in's parser, as the lines of one file, and shows what
 // they give.
 export function applyTexts({keepField = -1} = {}) {
     const parsed = explainSettings(
         asciiBytes(settings.texts.map((t) => t.replace(/[\r\n]/g, '')).join('\r\n')));
     settings.values = parsed.values;
+    forgetOpenedOnceChanged();
     showValues(parsed.lines, keepField);
     for (const listener of changeListeners) {
         listener(settings.values);
+    }
+}
+
+// Once a value differs from what the opened file or look gives, the page no longer says that the
+// values are that file's.
+function forgetOpenedOnceChanged() {
+    const opened = settings.opened;
+    if (!opened || settings.values.every((value, line) => Object.is(value, opened.values[line]))) {
+        return;
+    }
+    settings.opened = null;
+    if ($('settings-message').textContent === opened.message) {
+        setMessage('settings-message', '', false);
     }
 }
 
@@ -150,7 +173,7 @@ function showValues(lines, keepField) {
         }));
     });
     for (const radio of document.querySelectorAll('input[name=sprite-style]')) {
-        radio.checked = Number(radio.value) === settings.values[6];
+        radio.checked = Number(radio.value) === settings.values[styleLine];
     }
 }
 
@@ -190,18 +213,18 @@ export async function openSettingsFile(file, isDirectory) {
 }
 
 // The bytes of a settings file, `title` in the words of the message: its values into the
-// controls, with each line's account as the file gives it.
-export function useSettingsBytes(bytes, title) {
+// controls, with each line's account as the file gives it. `look` names the look they are.
+export function useSettingsBytes(bytes, title, look = null) {
     const parsed = explainSettings(bytes);
     settings.texts = parsed.values.map((value, line) => valueWords(parsed.values, line));
     settings.fileAccounts = parsed.lines.slice();
     $('file-explanation').textContent = parsed.explanation;
     const warned = parsed.lines.filter((line) => line.warnings.length > 0).length;
-    setMessage(
-        'settings-message',
+    const message =
         `Opened ${title}: the values below are what the plug-in reads ` +
-            `from it${warned ? `; ${warned} line${warned > 1 ? 's have' : ' has'} warnings` : ''}.`,
-        false);
+        `from it${warned ? `; ${warned} line${warned > 1 ? 's have' : ' has'} warnings` : ''}.`;
+    setMessage('settings-message', message, false);
+    settings.opened = {values : parsed.values.slice(), look, message};
     applyTexts();
 }
 

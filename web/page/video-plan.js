@@ -1,5 +1,8 @@
 // The video's plan, without the page: the options offered, the name of the saved file, its size
 // before it is made and the progress line. Plain functions, tested with node.
+import {megabytes, PageMemoryLimitBytes, pastMemoryLimit} from './memory.js';
+
+export {megabytes};
 
 export const VideoFormats = {
     mp4 : {extension : 'mp4', video : 'avc', audio : [ 'aac', 'opus' ], words : 'MP4 (H.264)'},
@@ -9,7 +12,7 @@ export const VideoScales = [ 1, 2, 3 ];
 export const VideoRates = [ '60', '50', '30', '30000/1001' ];
 export const AudioBitrate = 128000;
 // A download is held in the page's memory until it is handed to the browser.
-export const DownloadLimitBytes = 1024 * 1024 * 1024;
+export const DownloadLimitBytes = PageMemoryLimitBytes;
 
 // The frame rate's text as a number of frames per second.
 export function framesPerSecond(fps) {
@@ -45,13 +48,16 @@ export function checkVideoOptions({format, scale, fps}) {
 }
 
 // The saved file's name: the music's, with the format's extension in place of its own;
-// glowmote for the built-in tune (no name) or a name that is all extension.
+// glowmote for the built-in tune (no name) or a name that is all extension. A name that would be
+// the music's own (clip.mp4 made into MP4) gets "-glowmote", so that saving it beside the music
+// never replaces the music; the letters' case counts for nothing, as on most users' disks.
 export function videoFileName(musicName, format) {
     const extension = VideoFormats[format].extension;
     const base = musicName ? String(musicName).replace(/[\\/]/g, '_') : '';
     const dot = base.lastIndexOf('.');
     const stem = dot > 0 ? base.slice(0, dot) : base;
-    return `${stem.trim() ? stem : 'glowmote'}.${extension}`;
+    const name = `${stem.trim() ? stem : 'glowmote'}.${extension}`;
+    return name.toLowerCase() === base.toLowerCase() ? `${stem}-glowmote.${extension}` : name;
 }
 
 // The video's bit rate: enough bits per pixel that the sprites' edges survive the codec.
@@ -66,16 +72,10 @@ export function estimatedBytes({scale, fps, seconds}) {
 
 // Why a download of this size cannot be made, else an empty text.
 export function downloadRefusal(bytes, limit = DownloadLimitBytes) {
-    if (bytes <= limit) {
-        return '';
-    }
-    return `the video would take about ${megabytes(bytes)}, past the ${
-               megabytes(
-                   limit)} a download can hold in the page; choose a smaller scale or a lower ` +
-           'frame rate, or choose where to save it';
+    const past = pastMemoryLimit('the video', bytes, limit);
+    return past && `${past}; choose a smaller scale or a lower frame rate, or choose where to ` +
+                       'save it';
 }
-
-export function megabytes(bytes) { return `${Math.round(bytes / (1024 * 1024))} MB`; }
 
 // Seconds as m:ss, or h:mm:ss from an hour on.
 export function clock(seconds) {
@@ -88,16 +88,20 @@ export function clock(seconds) {
     return `${Math.floor(minutes / 60)}:${String(minutes % 60).padStart(2, '0')}:${s}`;
 }
 
+// The first seconds of a run are no speed to go by: the encoders start up, and a page busy with
+// something else gives a slice now and then.
+export const EstimateAfterSeconds = 3;
+
 // The time left at the speed so far; null before there is a speed to go by.
 export function secondsLeft({done, total, elapsed}) {
-    if (!(done > 0) || !(elapsed > 0)) {
+    if (!(done > 0) || !(elapsed >= EstimateAfterSeconds)) {
         return null;
     }
     return (elapsed * Math.max(0, total - done)) / done;
 }
 
 // "0:12 of 0:30 made, 0:05 left, 2.4 times real time": `made` and `total` in seconds of video,
-// `elapsed` in seconds of the page's clock.
+// `elapsed` in seconds of the page's clock since the first frame was begun.
 export function progressLine({made, total, elapsed}) {
     const left = secondsLeft({done : made, total, elapsed});
     const parts = [ `${clock(made)} of ${clock(total)} made` ];

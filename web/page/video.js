@@ -2,7 +2,6 @@
 // off the page's clock by the module's glowmote-render run, encoded with WebCodecs and written by
 // mediabunny's muxer.
 import {
-    ADTS,
     AudioSample,
     AudioSampleSink,
     AudioSampleSource,
@@ -10,26 +9,18 @@ import {
     BufferTarget,
     canEncodeAudio,
     canEncodeVideo,
-    FLAC,
     Input,
-    MATROSKA,
-    MP3,
-    MP4,
     Mp4OutputFormat,
-    OGG,
     Output,
     StreamTarget,
     VideoSample,
-    QTFF,
     VideoSampleSource,
-    WAVE,
-    WEBM,
     WebMOutputFormat
 } from 'mediabunny';
 
 import {$, download, setMessage} from './dom.js';
-import {fountain, pauseLive} from './fountain.js';
-import {music, setPlaying, sixteenBitSample} from './music.js';
+import {fountain, pauseLive, SeedRule, typedSeed} from './fountain.js';
+import {music, MusicFormats, onMusicChange, setPlaying, sixteenBitSample} from './music.js';
 import {settings} from './settings.js';
 import {
     AudioBitrate,
@@ -58,8 +49,6 @@ import {
     Width
 } from './wasm.js';
 
-// The music files mediabunny reads: those a person plays, not streams.
-const MusicFormats = [ MP3, WAVE, FLAC, OGG, MP4, QTFF, MATROSKA, WEBM, ADTS ];
 // Sample frames of music handed to the audio encoder at a time.
 const AudioSlice = 8192;
 // How long the page may be kept busy between two looks at its events.
@@ -130,8 +119,8 @@ function options() {
         scale : Number($('video-scale').value),
         fps : $('video-fps').value,
         saveTo : hasSavePicker() && $('video-save-to').checked,
-        // As they stand when the video is asked for.
-        seed : fountain.seed,
+        // As they stand when the video is asked for: the seed as typed, Start again or not.
+        seed : typedSeed(),
         values : settings.values.slice(),
     };
 }
@@ -154,6 +143,10 @@ function setRunning(running) {
         $(id).disabled = running;
     }
     $('video-progress').hidden = !running;
+    if (running) {
+        $('video-progress').value = 0;
+        $('video-progress-line').textContent = '';
+    }
 }
 
 function isWav(bytes) {
@@ -287,10 +280,23 @@ async function makeVideo() {
     if (job) {
         return;
     }
+    $('video-go-on').hidden = true;
     const chosen = options();
-    const problem = checkVideoOptions(chosen);
+    const problem = chosen.seed === null ? SeedRule : checkVideoOptions(chosen);
     if (problem) {
         setMessage('video-message', `No video: ${problem}.`, true);
+        return;
+    }
+    if (music.unopened) {
+        // The fountain fell back on other music; the video follows it only when asked to.
+        setMessage('video-message',
+                   `No video: ${music.unopened} could not be opened, and the fountain follows ${
+                       music.name} instead. Open another file, or make the video of ${
+                       music.name}.`,
+                   true);
+        const goOn = $('video-go-on');
+        goOn.textContent = `Make it of ${music.name}`;
+        goOn.hidden = false;
         return;
     }
     const name = videoFileName(music.file ? music.file.name : null, chosen.format);
@@ -335,6 +341,8 @@ async function makeVideo() {
         document.body.dataset.video = 'done';
     } catch (error) {
         await discard();
+        // What was made of a video that is not saved says nothing any more.
+        $('video-progress-line').textContent = '';
         setMessage('video-message',
                    job.cancelled ? 'Cancelled: no video was saved.' : describeFailure(error, name),
                    true);
@@ -388,7 +396,7 @@ async function encode({chosen, found, opened, name}) {
     output.addAudioTrack(audio);
     await output.start();
 
-    const started = performance.now();
+    let started = performance.now();
     let seconds = opened.seconds;
     const show = (made) => {
         $('video-progress').value = made / seconds;
@@ -439,6 +447,8 @@ async function encode({chosen, found, opened, name}) {
     }
     const frames = begun.frames;
     seconds = frames / perSecond;
+    // The time left goes by the frames alone: the sound track is made by now.
+    started = performance.now();
     const width = Width * chosen.scale;
     const height = Height * chosen.scale;
     for (let k = 0; k < frames; ++k) {
@@ -491,6 +501,17 @@ export function setUpVideo() {
     }
     $('make-video').addEventListener('click', makeVideo);
     $('cancel-video').addEventListener('click', cancelVideo);
+    $('video-go-on').addEventListener('click', () => {
+        music.unopened = null;
+        makeVideo();
+    });
+    // The offer names the music it was made for: other music withdraws it.
+    onMusicChange(() => {
+        if (!$('video-go-on').hidden) {
+            $('video-go-on').hidden = true;
+            setMessage('video-message', '', false);
+        }
+    });
     for (const id of ['video-scale', 'video-fps', 'video-save-to']) {
         $(id).addEventListener('change', showLimit);
     }

@@ -6,10 +6,12 @@ export const Width = 400;
 export const Height = 300;
 
 let m = null;
+let table = null; // the settings as the module describes them, in the order of the file's lines
 
 export async function loadStudioModule() {
     // emscripten's own script, written into the page before this one, defines the factory.
     m = await globalThis.createStudioModule();
+    table = JSON.parse(text(m._studio_settings_table_json()));
 }
 
 function copyIn(bytes) {
@@ -19,33 +21,41 @@ function copyIn(bytes) {
 
 function text(pointer) { return m.UTF8ToString(pointer); }
 
-const settingsArguments = (values) => values.slice(0, 7);
+// The values, one per line in the table's order, written where the module takes a settings list;
+// returns that place.
+function settingsList(values) {
+    if (values.length !== table.length) {
+        throw new Error(`${values.length} settings handed over, where glowmote.txt has ${
+            table.length} lines`);
+    }
+    const at = m._studio_settings_list();
+    m.HEAPF64.set(values, at >> 3);
+    return at;
+}
 
-// The plug-in's parser and explainer over the bytes of a settings file: the seven values, and
+// The plug-in's parser and explainer over the bytes of a settings file: a value per line, and
 // the explainer's account as data ({explanation, lines: [{number, setting, quoted, value, form,
 // rawLine, warnings}]}).
 export function explainSettings(bytes) {
     copyIn(bytes);
     const account = JSON.parse(text(m._studio_parse_settings()));
-    const values = [];
-    for (let line = 0; line < 7; ++line) {
-        values.push(m._studio_parsed_value(line));
-    }
+    const at = m._studio_parsed_values() >> 3;
+    const values = Array.from(m.HEAPF64.subarray(at, at + table.length));
     return {values, ...account};
 }
 
-// The seven settings as the module describes them: [{name, kind, shipped, value, remark, min,
-// max, step, meaning}], in the order of the file's lines.
-export function settingsTable() { return JSON.parse(text(m._studio_settings_table_json())); }
+// The settings as the module describes them: [{name, kind, shipped, value, remark, min, max,
+// step, meaning}], in the order of the file's lines (a copy).
+export function settingsTable() { return structuredClone(table); }
 
 // glowmote.txt in the plug-in's format.
 export function formatSettings(values) {
-    return text(m._studio_format_settings(...settingsArguments(values)));
+    return text(m._studio_format_settings(settingsList(values)));
 }
 
 // ---- the live fountain ----
 
-export function setLiveSettings(values) { m._studio_set_settings(...settingsArguments(values)); }
+export function setLiveSettings(values) { m._studio_set_settings(settingsList(values)); }
 
 export function startLive(seed, tick) { m._studio_start(seed, tick); }
 
@@ -100,7 +110,7 @@ export function useTuneMusic() { m._studio_use_file_audio(0); }
 // ---- the looks' previews: fountains of their own, 0 to 15 ----
 
 export function startPreview(index, seed, tick, values) {
-    m._studio_preview_start(index, seed, tick, ...settingsArguments(values));
+    m._studio_preview_start(index, seed, tick, settingsList(values));
 }
 
 export function previewFrame(index, tick, levelSample) {
@@ -115,12 +125,8 @@ export function previewPicture(index) {
 
 // Returns an empty text when the still run has begun, else glowmote-render's reason.
 export function beginStill(seed, fps, frame, values) {
-    return m.ccall('studio_still_begin', 'string',
-                   [
-                       'string', 'string', 'string', 'number', 'number', 'number', 'number',
-                       'number', 'number', 'number'
-                   ],
-                   [ seed, fps, frame, ...values ]);
+    return m.ccall('studio_still_begin', 'string', [ 'string', 'string', 'string', 'number' ],
+                   [ seed, fps, frame, settingsList(values) ]);
 }
 
 // Runs up to `count` more frames; true once the picture is made.
@@ -165,12 +171,8 @@ export function videoMusicSamples(first, count) {
 
 // Returns an empty text and the number of frames when the run has begun, else the reason.
 export function beginVideo({seed, fps, scale, values}) {
-    const error = m.ccall('studio_video_begin', 'string',
-                          [
-                              'string', 'string', 'number', 'number', 'number', 'number', 'number',
-                              'number', 'number', 'number'
-                          ],
-                          [ String(seed), String(fps), scale, ...values ]);
+    const error = m.ccall('studio_video_begin', 'string', [ 'string', 'string', 'number', 'number' ],
+                          [ String(seed), String(fps), scale, settingsList(values) ]);
     return {error, frames : error ? 0 : m._studio_video_frames()};
 }
 

@@ -1,9 +1,11 @@
-// The help text read back into options, the README's examples, and the manual page's roff.
+// The help and completion made from the option table, the README's examples, and the manual
+// page's roff.
 
-#include "tools/render-docs/HelpOptions.h"
+#include "tools/render-docs/BashCompletion.h"
 #include "tools/render-docs/ManualPage.h"
 #include "tools/render-docs/ReadmeExamples.h"
-#include "offscreen/RenderOptions.h"
+#include "tools/render/command/RenderHelp.h"
+#include "tools/render/command/RenderOptions.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,84 +18,44 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-// Every shape the help text has: a two-line description, an option whose description goes on,
-// one whose name and argument fill their line, a switch, an alias, a group's own words before its
-// options, and notes after the options.
-constexpr const char* ShapedHelp = R"(Usage: prog [options]
-
-Does things,
-well.
-
-Input
-  --audio FILE       music (also --wav FILE); read:
-                     WAV
-  --explain-settings FILE
-                     explains
-Other (one of them)
-  Said of them all,
-  at length.
-  --quiet            quiet
-
-This build cannot write GIF files.
-Nor videos.
-)";
-
-TEST(HelpTextTest, ReadsEveryShapeOfLine) {
-    HelpText help;
-    std::string error;
-    ASSERT_TRUE(ParseHelpText(ShapedHelp, help, error)) << error;
-    EXPECT_EQ(help.Usage, "prog [options]");
-    EXPECT_EQ(help.Description, "Does things, well.");
-    ASSERT_EQ(help.Groups.size(), 2u);
-    EXPECT_EQ(help.Groups[1].Title, "Other (one of them)");
-    EXPECT_EQ(help.Groups[0].Text, "");
-    EXPECT_EQ(help.Groups[1].Text, "Said of them all, at length.");
-    const HelpOption& audio = help.Groups[0].Options.at(0);
-    EXPECT_EQ(audio.Name, "--audio");
-    EXPECT_EQ(audio.Argument, "FILE");
-    EXPECT_EQ(audio.Text, "music (also --wav FILE); read: WAV");
-    EXPECT_THAT(audio.Aliases, ElementsAre("--wav"));
-    const HelpOption& explain = help.Groups[0].Options.at(1);
-    EXPECT_EQ(explain.Name, "--explain-settings");
-    EXPECT_EQ(explain.Argument, "FILE");
-    EXPECT_EQ(explain.Text, "explains");
-    EXPECT_EQ(help.Groups[1].Options.at(0).Argument, "");
-    EXPECT_THAT(help.Notes, ElementsAre("This build cannot write GIF files. Nor videos."));
+// An option's name as the manual page sets it: its leading dashes as minus signs.
+std::string ManualName(const std::string& name) {
+    return "\\-\\-" + name.substr(2);
 }
 
-TEST(HelpTextTest, RefusesLinesOfNoKnownShape) {
-    const struct {
-        const char* Text;
-        const char* Reason;
-    } cases[] = {
-        {"prog [options]\n", "Usage"},
-        {"Usage: prog\n\n  --quiet  quiet\n", "before any group"},
-        {"Usage: prog\n\nGroup\n                     stray\n", "no option"},
-        {"Usage: prog\n\nGroup\n  --quiet   quiet\n   odd\n", "indented"},
-        {"Usage: prog\n\nJust words.\n", "no options"},
-    };
-    for (const auto& c : cases) {
-        HelpText help;
-        std::string error;
-        EXPECT_FALSE(ParseHelpText(c.Text, help, error)) << c.Text;
-        EXPECT_THAT(error, HasSubstr(c.Reason)) << c.Text;
-    }
-}
-
-TEST(HelpTextTest, ReadsTheProgramsOwnHelp) {
-    HelpText help;
-    std::string error;
-    ASSERT_TRUE(ParseHelpText(RenderHelpText(), help, error)) << error;
-    std::string names;
-    for (const HelpGroup& group : help.Groups) {
-        for (const HelpOption& option : group.Options) {
-            names += option.Name + " ";
-            EXPECT_FALSE(option.Text.empty()) << option.Name;
+// Every option of the table, in --help under its group, in the manual page and in the
+// completion, with its value's kind; no line of --help runs past 100 columns.
+TEST(RenderHelpTest, EveryOptionOfTheTableIsDocumented) {
+    const std::string text = RenderHelpText();
+    const HelpText help = RenderHelp();
+    const std::string page = ManualPage(help, {}, "1.0");
+    const std::string completion = BashCompletion();
+    for (const OptionRow& row : RenderOptionTable()) {
+        const std::string name(row.Name);
+        EXPECT_THAT(text,
+                    HasSubstr("\n  " + name +
+                              (row.Argument.empty() ? " " : " " + std::string(row.Argument))));
+        EXPECT_THAT(page, HasSubstr(ManualName(name)));
+        EXPECT_THAT(completion, HasSubstr(" " + name));
+        bool listed = false;
+        for (const HelpGroup& group : help.Groups) {
+            for (const HelpOption& option : group.Options) {
+                if (option.Name == name) {
+                    listed = true;
+                    EXPECT_FALSE(option.Text.empty()) << name;
+                    EXPECT_EQ(option.Text.find('\n'), std::string::npos) << name;
+                }
+            }
         }
+        EXPECT_TRUE(listed) << name;
     }
-    for (const char* name :
-         {"--audio ", "--settings ", "--video ", "--out ", "--explain-settings ", "--help "}) {
-        EXPECT_THAT(names, HasSubstr(name));
+    EXPECT_THAT(completion, HasSubstr("--audio|--wav) _glowmote_render_values files wav"));
+    EXPECT_THAT(completion, HasSubstr("--format) _glowmote_render_values words xrgb8888 rgb888"));
+    EXPECT_THAT(completion, HasSubstr("--out) _glowmote_render_values folders"));
+    EXPECT_THAT(completion, HasSubstr("--seed) _glowmote_render_values none"));
+    for (size_t start = 0, end; start < text.size(); start = end + 1) {
+        end = text.find('\n', start);
+        EXPECT_LE(end - start, 100u) << text.substr(start, end - start);
     }
 }
 
@@ -113,16 +75,16 @@ TEST(ReadmeExamplesTest, TakesTheShellBlocksCommandsWithTheirWords) {
     EXPECT_EQ(examples[1].Prose, "Two GIFs, short:");
     EXPECT_THAT(examples[1].Commands,
                 ElementsAre("glowmote-render --gif a.gif", "glowmote-render --gif b.gif  # again"));
-    // A block without comments is told by the paragraph before it.
+    // A block without comments is told by the paragraph before it; its other steps stay.
     EXPECT_EQ(examples[2].Prose, "To try your own:");
-    EXPECT_THAT(examples[2].Commands, ElementsAre("glowmote-render --settings y"));
+    EXPECT_THAT(examples[2].Commands, ElementsAre("cp x y", "glowmote-render --settings y"));
 }
 
 TEST(ManualPageTest, TextCannotBecomeARoffRequestOrEscape) {
     HelpText help;
     help.Usage = "prog [options]";
     help.Description = ".so /etc/passwd and 'quoted";
-    help.Groups = {{"Input \"quoted\"", ".group", {{"--audio", "FILE", ".ft B \\fB -1 a-b", {}}}}};
+    help.Groups = {{"Input \"quoted\"", ".group", {{"--audio", "FILE", ".ft B \\fB -1 a-b"}}}};
     const std::string page = ManualPage(help, {{"", {"glowmote-render --out x"}}}, "1.0");
     EXPECT_THAT(page, HasSubstr("\n\\&.so /etc/passwd"));
     EXPECT_THAT(page, HasSubstr("\n\\&.ft B \\efB \\-1 a-b\n"));
@@ -130,6 +92,12 @@ TEST(ManualPageTest, TextCannotBecomeARoffRequestOrEscape) {
     EXPECT_THAT(page, HasSubstr(".BI \"\\-\\-audio \" \"FILE\"\n"));
     EXPECT_THAT(page, HasSubstr("\nglowmote-render \\-\\-out x\n"));
     EXPECT_THAT(page, Not(HasSubstr("\n.so")));
+    // FILES: the looks always, the module where the build has it.
+    EXPECT_THAT(page, HasSubstr(".I /usr/share/glowmote/looks/\n"));
+    EXPECT_THAT(page, Not(HasSubstr("ffmpeg.so")));
+    EXPECT_THAT(
+        ManualPage(help, {}, "1.0", "lib/aarch64-linux-gnu/glowmote"),
+        HasSubstr(".I /usr/lib/aarch64-linux-gnu/glowmote/glowmote\\-render\\-ffmpeg.so\n"));
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 #include "offscreen/FrameRate.h"
 #include "audio/Wav.h"
 #include "audio/Waveform.h"
-#include "tools/render/RenderAudio.h"
-#include "tools/render/AudioDecoder.h"
+#include "tools/render/command/RenderAudio.h"
+#include "tools/render/ffmpeg/AudioDecoder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -448,6 +448,12 @@ TEST_F(AudioFiles, ListsAndPlaylistsOfOtherFilesAreRefused) {
          "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n"
          "#EXTINF:1.0,\nsegment0.ts\n#EXT-X-ENDLIST\n",
          "(hls)"},
+        // A DASH manifest whose profile FFmpeg does not know probes as its name says.
+        {"manifest.m4a",
+         "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" type=\"static\">\n"
+         "<Period><AdaptationSet><Representation id=\"a\" bandwidth=\"1\"><BaseURL>a.m4a"
+         "</BaseURL></Representation></AdaptationSet></Period></MPD>\n",
+         "(dash)"},
     };
     for (const Case& c : cases) {
         const std::string path = Write(c.Name, std::vector<uint8_t>(c.Text.begin(), c.Text.end()));

@@ -1,6 +1,6 @@
 // Where the renderer looks for its settings when none are named: the XDG data folders, in order.
 
-#include "tools/render/DefaultSettings.h"
+#include "tools/render/command/DefaultSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -56,8 +56,10 @@ TEST_F(DefaultSettingsTest, TakesTheFirstFolderThatHoldsTheFile) {
         {{{"HOME", home}, {"XDG_DATA_DIRS", r + "/usr"}}, "home/.local/share"},
         {{{"HOME", home}, {"XDG_DATA_HOME", r + "/data"}, {"XDG_DATA_DIRS", r + "/usr"}}, "data"},
         // An empty XDG_DATA_HOME is unset; a relative one is ignored, not taken from the
-        // current folder.
+        // current folder, and the default under HOME takes its place.
         {{{"HOME", home}, {"XDG_DATA_HOME", ""}}, "home/.local/share"},
+        {{{"HOME", home}, {"XDG_DATA_HOME", "data"}, {"XDG_DATA_DIRS", r + "/usr"}},
+         "home/.local/share"},
         {{{"HOME", r + "/empty"}, {"XDG_DATA_HOME", "data"}, {"XDG_DATA_DIRS", r + "/usr"}}, "usr"},
         // Then the system's folders in their order, passing over those without the file and
         // relative or empty entries.

@@ -1,7 +1,7 @@
 // The video's frame pipeline: every frame once and in order through its few slots, and the first
 // failure of either worker back on the pushing thread.
 
-#include "tools/render/FramePipeline.h"
+#include "tools/render/ffmpeg/FramePipeline.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // glowmote-render's outputs: they appear whole or not at all, and never harm an input.
 
-#include "offscreen/RenderOptions.h"
-#include "tools/render/AtomicOutput.h"
-#include "tools/render/OutputChecks.h"
+#include "tools/render/command/RenderOptions.h"
+#include "tools/render/command/AtomicOutput.h"
+#include "tools/render/command/OutputChecks.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -2,14 +2,14 @@
 
 #include "offscreen/FrameRate.h"
 #include "audio/Tune.h"
-#include "offscreen/RenderOptions.h"
+#include "tools/render/command/RenderOptions.h"
 #include "offscreen/Renderer.h"
 #include "offscreen/SoftwareCanvas.h"
 #include "tests/support/RgbPixels.h"
 #include "tests/support/TempFile.h"
-#include "tools/render/FrameImage.h"
-#include "tools/render/GifTiming.h"
-#include "tools/render/SettingsFile.h"
+#include "tools/render/outputs/FrameImage.h"
+#include "tools/render/outputs/GifTiming.h"
+#include "tools/render/command/SettingsFile.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

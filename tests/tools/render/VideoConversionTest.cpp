@@ -1,11 +1,11 @@
 // The video's fast conversion gives the plain conversion's planes to the bit, and writes nothing
 // else.
 
-#include "tools/render/FrameImage.h"
+#include "tools/render/outputs/FrameImage.h"
 #include "audio/Tune.h"
 #include "offscreen/Renderer.h"
 #include "offscreen/SoftwareCanvas.h"
-#include "tools/render/VideoConversion.h"
+#include "tools/render/ffmpeg/VideoConversion.h"
 
 #include "fountain/Settings.h"
 

@@ -1,6 +1,6 @@
 // The video writer's threads against the run's other ways to end.
 
-#include "tools/render/VideoWriter.h"
+#include "tools/render/ffmpeg/VideoWriter.h"
 
 #include "offscreen/SoftwareCanvas.h"
 

@@ -76,9 +76,19 @@ XDG_DATA_HOME="$PWD/xdg" "$render" --frames 1 --trace xdg/glowmote/glowmote.txt 
 [ $? -eq 2 ] || fail "a trace over the default settings file was not refused"
 
 # A GIF that would be very large says so, before it is written.
-"$render" --fps 50 --frames 6001 --gif /dev/full --quiet 2> err.txt
+ln -s /dev/full full.gif
+"$render" --fps 50 --frames 6001 --gif full.gif --quiet 2> err.txt
 grep -q "warning: the GIF will hold 6001 pictures.*--every.*--video" err.txt ||
   fail "no hint for a large GIF: $(head -1 err.txt)"
+# ... and its size once its first pictures are written, near the size it takes (loud noise).
+ffmpeg -v error -nostdin -f lavfi -i "anoisesrc=d=125:c=pink:a=0.5" -ar 8000 noise.wav
+"$render" --audio noise.wav --fps 50 --frames 6001 --gif large.gif --quiet 2> err.txt ||
+  fail "the large GIF's run exited $?"
+told=$(sed -n 's/.*warning: the GIF will be about \([0-9]*\) MB.*/\1/p' err.txt)
+real=$(($(stat -c %s large.gif) / 1000000))
+[ -n "$told" ] && [ $((told * 4)) -ge $((real * 3)) ] && [ $((told * 4)) -le $((real * 5)) ] ||
+  fail "the large GIF was told as '${told:-nothing}' MB and takes $real MB"
+rm -f large.gif
 
 # The sheet alone: the 60 by 60 24-bit bitmap, and no run.
 "$render" --sheet sheet.bmp || fail "--sheet exited $?"
@@ -128,6 +138,11 @@ expect_error 1 "--every 100 is more than the run's 50 frames" --frames 50 --ever
 expect_error 2 "nothing to write: give --out, --gif, --video or --trace" --frames 10
 expect_error 2 "--fps '29.97.1' is not valid" --fps 29.97.1 --trace t.jsonl
 expect_error 2 "--video 'a.avi' is not valid" --video a.avi
+# An output's name says its format; an option that would do nothing is named.
+expect_error 2 "--gif 'p.png' is not valid: expected a file ending in .gif" --gif p.png
+expect_error 2 "--sheet 's.txt' is not valid: expected a file ending in .bmp" --sheet s.txt
+expect_error 2 "--video-scale does nothing without --video" --video-scale 3 --gif g.gif
+[ ! -e g.gif ] && [ ! -e p.png ] || fail "a refused run wrote its GIF"
 expect_error 1 "cannot write ." --trace . --frames 1
 expect_error 1 "cannot write afile/x.bmp" --sheet afile/x.bmp
 expect_error 1 "cannot write afile/x.gif" --gif afile/x.gif --frames 1

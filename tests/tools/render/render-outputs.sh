@@ -51,6 +51,44 @@ for signal in INT:130 TERM:143 HUP:129; do
 done
 set +m
 
+# One stop signal ends the run at once wherever it waits: here for a reader of a pipe that has
+# none. (Given up on, and killed, after 20 s.)
+mkfifo unread.pipe
+"$render" --frames 10 --trace unread.pipe --gif waiting.gif --quiet 2> err.txt &
+pid=$!
+for _ in $(seq 400); do
+  [ "$(cat /proc/$pid/wchan 2> /dev/null)" = wait_for_partner ] && break
+  sleep 0.05
+done
+kill -TERM "$pid"
+for _ in $(seq 400); do
+  kill -0 "$pid" 2> /dev/null || break
+  sleep 0.05
+done
+if kill -0 "$pid" 2> /dev/null; then
+  fail "SIGTERM did not end a run that waits for a pipe's reader"
+  kill -KILL "$pid"
+fi
+wait "$pid"
+got=$?
+[ "$got" -eq 143 ] && grep -q "SIGTERM.*nothing is written" err.txt ||
+  fail "a run waiting for a pipe, stopped: exit status $got, $(cat err.txt)"
+[ ! -e waiting.gif ] || fail "a run stopped while it waited wrote its GIF"
+no_temporaries .
+
+# A killed run's temporaries (SIGKILL leaves them) are removed by the next run that writes those
+# names there; a running one's, and those of other names, stay.
+sleep 0 & dead=$!
+wait "$dead"
+mkdir -p stale/frames
+touch "stale/.s.gif.$dead-1.part" "stale/frames/.frame-00001.png.$dead-4.part" \
+      "stale/.other.gif.$dead-1.part" "stale/.s.gif.$$-2.part" "stale/frames/.notes.txt.$dead-1.part"
+"$render" --frames 2 --gif stale/s.gif --out stale/frames --quiet || fail "the stale run exited $?"
+[ "$(find stale -name '*.part' -printf '%P\n' | sort | tr '\n' ' ')" = \
+  ".other.gif.$dead-1.part .s.gif.$$-2.part frames/.notes.txt.$dead-1.part " ] ||
+  fail "after a run over stale temporaries: $(find stale -name '*.part' -printf '%P ')"
+rm -rf stale
+
 # A reader that goes away: the run fails and cleans up, as for any other write error.
 "$render" --frames 100000 --trace - --out piped --quiet 2> err.txt | head -1 > /dev/null
 status=${PIPESTATUS[0]}
@@ -133,12 +171,13 @@ expect_refusal() {
 }
 expect_refusal "the output copy.wav (--trace) is the input copy.wav (--audio): nothing is read" \
   --audio copy.wav --trace copy.wav
-expect_refusal "the output hard.wav (--gif) is the input copy.wav (--audio)" \
-  --audio copy.wav --gif hard.wav
+expect_refusal "the output hard.wav (--trace) is the input copy.wav (--audio)" \
+  --audio copy.wav --trace hard.wav
 expect_refusal "the output soft.wav (--trace) is the input copy.wav (--audio)" \
   --audio copy.wav --trace soft.wav
+ln -s glowmote.txt settings.bmp
 expect_refusal "(--sheet) is the input glowmote.txt (--settings)" \
-  --settings glowmote.txt --trace t.jsonl --sheet "$work/glowmote.txt"
+  --settings glowmote.txt --trace t.jsonl --sheet "$work/settings.bmp"
 mkdir -p frames-in && ln -s ../glowmote.txt frames-in/frame-00003.png
 expect_refusal "the output frames-in/frame-00003.png (--out) is the input glowmote.txt" \
   --settings glowmote.txt --out frames-in

@@ -23,7 +23,12 @@ test('the saved file is named after the music', () => {
         [ 'a.b.c.wav', 'mp4', 'a.b.c.mp4' ], // only the last extension goes
         [ 'noextension', 'webm', 'noextension.webm' ],
         [ '.wav', 'mp4', '.wav.mp4' ], // a leading dot is no extension
-        [ 'mix.MP4', 'mp4', 'mix.mp4' ],
+        // Never the music's own name, in any case of its letters.
+        [ 'clip.mp4', 'mp4', 'clip-glowmote.mp4' ],
+        [ 'mix.MP4', 'mp4', 'mix-glowmote.mp4' ],
+        [ 'clip.webm', 'webm', 'clip-glowmote.webm' ],
+        [ 'clip.webm', 'mp4', 'clip.mp4' ],
+        [ 'glowmote.mp4', 'mp4', 'glowmote-glowmote.mp4' ],
         [ '  .ogg', 'mp4', 'glowmote.mp4' ], // nothing but spaces before the extension
         [ 'dir/odd\\name.wav', 'mp4', 'dir_odd_name.mp4' ],
     ];
@@ -43,7 +48,8 @@ test('only the offered options pass', () => {
 
 test('a download past the limit is refused before it starts', () => {
     assert.equal(downloadRefusal(DownloadLimitBytes), '');
-    assert.match(downloadRefusal(DownloadLimitBytes + 1), /past the 1024 MB a download can hold/);
+    assert.match(downloadRefusal(DownloadLimitBytes + 1),
+                 /^the video would take about 1024 MB, past the 1024 MB the page can hold; /);
     // Four minutes at the smallest size fit; two hours at the largest do not.
     assert.equal(downloadRefusal(estimatedBytes({scale : 1, fps : '60', seconds : 240})), '');
     assert.notEqual(downloadRefusal(estimatedBytes({scale : 3, fps : '60', seconds : 7200})), '');
@@ -63,6 +69,11 @@ test('the time left and the progress line', () => {
     assert.equal(progressLine({made : 0, total : 30, elapsed : 0}), '0:00 of 0:30 made');
     assert.equal(progressLine({made : 12, total : 30, elapsed : 5}),
                  '0:12 of 0:30 made, 0:08 left, 2.4 times real time');
+    // The first seconds give no estimate: a slow start would promise minutes for seconds.
+    assert.equal(secondsLeft({done : 1, total : 600, elapsed : 2.9}), null);
+    assert.equal(progressLine({made : 1, total : 600, elapsed : 2.9}), '0:01 of 10:00 made');
+    assert.equal(progressLine({made : 6, total : 600, elapsed : 3}),
+                 '0:06 of 10:00 made, 4:57 left, 2.0 times real time');
 });
 
 test('the run lasts as many frames as glowmote-render makes of the music', () => {
