@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # video-vs-ffmpeg.sh RENDER [AUDIO] [SECONDS] [RUNS]: times `glowmote-render --video` against the
 # ffmpeg command alone encoding the same frames with the same settings, for MP4 (H.264) and WebM
-# (VP9) at zoom 1 and 3, and prints the ratios (the median of RUNS interleaved runs, default 5).
+# (VP9) at zoom 1 and 3 and an MP4 at 1080p (the fountain zoomed 3 times, centred on black: ffmpeg
+# zooms and pads), and prints the ratios (the median of RUNS interleaved runs, default 5).
+# CASES limits the cases, such as CASES="mp4:1080p".
 # AUDIO is the music (default: a made-up song of SECONDS, default 60). The frames are drawn once,
 # as raw RGB, for ffmpeg to read; ffmpeg zooms and converts them to yuv420p itself, as
 # glowmote-render does. The encoder settings below are those of tools/render/ffmpeg/VideoWriter.cpp.
@@ -39,7 +41,12 @@ tile_columns() {
   echo "$log2"
 }
 ffmpeg_alone() { # CONTAINER SCALE OUTPUT
-  local width=$((400 * $2)) height=$((300 * $2)) codec
+  local width height codec zoom
+  if [ "$2" = 1080p ]; then
+    width=1920 height=1080 zoom="scale=1200:900:flags=neighbor,pad=1920:1080:360:90:color=black"
+  else
+    width=$((400 * $2)) height=$((300 * $2)) zoom="scale=$width:$height:flags=neighbor"
+  fi
   if [ "$1" = mp4 ]; then
     codec=(-c:v libx264 -preset medium -crf 18 -threads 12 -c:a aac -movflags +faststart)
   else
@@ -47,11 +54,15 @@ ffmpeg_alone() { # CONTAINER SCALE OUTPUT
            -tile-columns "$(tile_columns "$width")" -c:a libopus)
   fi
   ffmpeg -v error -nostdin -y -f rawvideo -pix_fmt rgb24 -s 400x300 -framerate "$fps" \
-    -i "$work/frames.rgb" -i "$audio" -t "$seconds" -vf "scale=$width:$height:flags=neighbor" \
+    -i "$work/frames.rgb" -i "$audio" -t "$seconds" -vf "$zoom" \
     -pix_fmt yuv420p -g "$gop" "${codec[@]}" -b:a 192k "$3"
 }
 with_render() { # CONTAINER SCALE OUTPUT
-  "$render" "${run[@]}" --video "$3" --video-scale "$2"
+  if [ "$2" = 1080p ]; then
+    "$render" "${run[@]}" --video "$3" --video-size 1080p
+  else
+    "$render" "${run[@]}" --video "$3" --video-scale "$2"
+  fi
 }
 seconds_of() { # COMMAND...: wall-clock seconds
   local start end
@@ -65,8 +76,8 @@ median() { tr ' ' '\n' | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1
 echo "$(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg); $runs runs of each, interleaved"
 printf '%-10s %12s %12s %8s\n' case "ffmpeg (s)" "render (s)" ratio
 declare -A rendered
-for container in mp4 webm; do
-  for scale in 1 3; do
+for case_ in ${CASES:-mp4:1 mp4:3 webm:1 webm:3 mp4:1080p}; do
+    container=${case_%%:*} scale=${case_#*:}
     alone=() ours=()
     for ((i = 0; i < runs; i++)); do
       alone+=("$(seconds_of ffmpeg_alone "$container" "$scale" "$work/alone.$container")")
@@ -76,7 +87,8 @@ for container in mp4 webm; do
     o=$(echo "${ours[*]}" | median)
     rendered[$container$scale]=$o
     printf '%-10s %12s %12s %8s\n' "$container x$scale" "$a" "$o" "$(echo "scale=2; $o / $a" | bc)"
-  done
 done
 echo "load average $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "WebM against MP4 at x1 (glowmote-render): $(echo "scale=2; ${rendered[webm1]} / ${rendered[mp41]}" | bc)"
+if [ -n "${rendered[webm1]:-}" ] && [ -n "${rendered[mp41]:-}" ]; then
+  echo "WebM against MP4 at x1 (glowmote-render): $(echo "scale=2; ${rendered[webm1]} / ${rendered[mp41]}" | bc)"
+fi

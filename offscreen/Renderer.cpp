@@ -22,7 +22,7 @@ FrameRecord Renderer::RenderFrame(const PresentListener& onPresent) {
     } else {
         canvas_.SetPresentListener(nullptr);
     }
-    FrameRecord record = Step();
+    FrameRecord record = Step(canvas_);
     canvas_.SetPresentListener(nullptr);
     return record;
 }
@@ -35,14 +35,31 @@ FrameRecord Renderer::RunFrame(bool look) {
     if (look) {
         canvas_.LookAtNextPresent(frame_ + 1);
     }
-    return Step();
+    return Step(canvas_);
 }
 
-FrameRecord Renderer::Step() {
+namespace {
+
+class NothingDrawn final : public FountainCanvas {
+  public:
+    void DrawPasses(std::span<const AdditivePass>) override {}
+    void DrawParticles(std::span<const ParticlePasses>) override {}
+    void Present() override {}
+    void Clear() override {}
+};
+
+} // namespace
+
+FrameRecord Renderer::SkipFrame() {
+    NothingDrawn nothing;
+    return Step(nothing);
+}
+
+FrameRecord Renderer::Step(FountainCanvas& canvas) {
     ++frame_;
     const auto tick = static_cast<uint32_t>(FrameTick(frame_, fps_));
     const uint8_t sample = LevelSampleAtTick(audio_, tick);
-    const int32_t live = FrameStep(*state_, settings_, random_, tick, sample, canvas_);
+    const int32_t live = FrameStep(*state_, settings_, random_, tick, sample, canvas);
 
     FrameRecord record;
     record.Frame = frame_;

@@ -44,6 +44,10 @@ class Renderer {
     // so that the drawing need not hold the next frames up.
     void SetPictureListener(const PresentListener& listener);
     FrameRecord RunFrame(bool look);
+    // Runs the next frame drawing nothing: the state moves on as in any frame (the drawing never
+    // changes it), so the frames after it are those of a run that drew it. For the frames before
+    // a clip.
+    FrameRecord SkipFrame();
     // Returns when every picture owed to the picture listener is delivered.
     void Flush() { canvas_.Flush(); }
 
@@ -64,7 +68,7 @@ class Renderer {
     int64_t frame_ = 0;
     int32_t drawingThreads_ = 1;
 
-    FrameRecord Step();
+    FrameRecord Step(FountainCanvas& canvas);
 };
 
 int32_t CountLiveParticles(const FountainState& state);

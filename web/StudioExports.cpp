@@ -47,6 +47,22 @@ std::vector<uint8_t>& Scratch() {
     return bytes;
 }
 
+// The scratch bytes as glowmote-render's arguments, each ended by a NUL byte (texts that may hold
+// any character, the page's own titles among them).
+std::vector<std::string> ScratchArguments() {
+    std::vector<std::string> args;
+    std::string arg;
+    for (const uint8_t byte : Scratch()) {
+        if (byte == 0) {
+            args.push_back(std::move(arg));
+            arg.clear();
+        } else {
+            arg += static_cast<char>(byte);
+        }
+    }
+    return args;
+}
+
 ExplainedSettings& Parsed() {
     static ExplainedSettings parsed;
     return parsed;
@@ -212,12 +228,60 @@ EMSCRIPTEN_KEEPALIVE double studio_video_music_frames() {
     return static_cast<double>(Video().Music().FrameCount());
 }
 
-// An empty text when the run has begun, else glowmote-render's reason.
-EMSCRIPTEN_KEEPALIVE const char* studio_video_begin(const char* seed, const char* fps,
-                                                    int32_t scale, const double* list) {
+// The plan of a video with the scratch's arguments, of music `musicFrames` long at `rate`, with
+// the panel's `parts` (VideoPanelPart bits): its JSON, else glowmote-render's reason (a text that
+// does not begin with "{").
+EMSCRIPTEN_KEEPALIVE const char* studio_video_plan(int32_t parts, double musicFrames,
+                                                   int32_t rate) {
+    VideoPlan plan;
     std::string error;
-    const bool begun = Video().Begin(seed, fps, scale, Listed(list), error);
+    if (!PlanVideo(ScratchArguments(), parts, static_cast<int64_t>(musicFrames), rate, plan,
+                   error)) {
+        return Hand(error);
+    }
+    return Hand(VideoPlanJson(plan, rate));
+}
+
+// The scratch's `width` by `height` RGBA bytes as the video's background picture (`which` 0) or
+// cover (1); an empty text, else the reason.
+EMSCRIPTEN_KEEPALIVE const char* studio_video_picture(int32_t which, int32_t width,
+                                                      int32_t height) {
+    std::string error;
+    const uint8_t* rgba =
+        Scratch().size() >= static_cast<size_t>(width) * height * 4 ? Scratch().data() : nullptr;
+    const bool taken = which == 0 ? Video().SetBackground(rgba, width, height, error)
+                                  : Video().SetCover(rgba, width, height, error);
+    Scratch() = std::vector<uint8_t>();
+    return Hand(taken ? std::string() : error);
+}
+
+// The run with the scratch's arguments: an empty text when it has begun, else glowmote-render's
+// reason.
+EMSCRIPTEN_KEEPALIVE const char* studio_video_begin(int32_t parts, const double* list) {
+    std::string error;
+    const bool begun = Video().Begin(ScratchArguments(), parts, Listed(list), error);
     return Hand(begun ? std::string() : error);
+}
+
+// The begun run's plan as JSON, at the music's rate.
+EMSCRIPTEN_KEEPALIVE const char* studio_video_plan_json() {
+    return Hand(VideoPlanJson(Video().Plan(), Video().Music().SampleRate));
+}
+
+// The frame's base (background and cover) as RGBA bytes, for the text to be drawn on.
+EMSCRIPTEN_KEEPALIVE const uint8_t* studio_video_base() {
+    return Video().BaseRgba().data();
+}
+
+// The scratch's RGBA bytes, of the frame's size, as the base from now on.
+EMSCRIPTEN_KEEPALIVE void studio_video_set_base() {
+    Video().SetBaseRgba(Scratch().data());
+    Scratch() = std::vector<uint8_t>();
+}
+
+// Steps up to `count` of the frames before the clip; 1 once at its start.
+EMSCRIPTEN_KEEPALIVE int32_t studio_video_skip(double count) {
+    return Video().SkipToStart(static_cast<int64_t>(count)) ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE double studio_video_frames() {

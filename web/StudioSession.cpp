@@ -12,6 +12,7 @@
 #include "offscreen/Explain.h"
 #include "tools/render/command/RenderOptions.h"
 #include "offscreen/TraceLine.h"
+#include "offscreen/VideoClip.h"
 
 #include <algorithm>
 #include <cmath>
@@ -221,66 +222,238 @@ int16_t* VideoRun::PrepareMusic(int32_t rate, int32_t frames) {
     return music_.Samples.data();
 }
 
-bool VideoRun::Begin(const std::string& seed, const std::string& fps, int32_t scale,
-                     const Settings& settings, std::string& error) {
-    renderer_.reset();
-    RenderOptions options;
-    if (!SetRenderOption("--seed", seed, options, error) ||
-        !SetRenderOption("--fps", fps, options, error) ||
-        !SetRenderOption("--video-scale", std::to_string(scale), options, error)) {
+namespace {
+
+// The largest picture side the page hands over, as the renderer reads pictures.
+constexpr int32_t MaxPictureSide = 16384;
+
+bool TakePicture(const uint8_t* rgba, int32_t width, int32_t height, const char* what,
+                 RgbImage& picture, std::string& error) {
+    if (rgba == nullptr || width <= 0 || height <= 0) {
+        picture = RgbImage();
+        return true;
+    }
+    if (width > MaxPictureSide || height > MaxPictureSide) {
+        error = std::string(what) + ": " + std::to_string(width) + " by " + std::to_string(height) +
+                " pixels is larger than " + std::to_string(MaxPictureSide) + " a side";
         return false;
     }
-    if (music_.FrameCount() == 0) {
-        error = "the music holds no samples";
-        return false;
+    picture = RgbImage(width, height);
+    const size_t count = static_cast<size_t>(width) * height;
+    for (size_t i = 0; i < count; ++i) {
+        std::copy_n(rgba + 4 * i, 3, picture.Pixels.data() + 3 * i);
     }
-    frames_ = RunFrameCount(options, static_cast<int64_t>(music_.FrameCount()), music_.SampleRate);
-    if (frames_ < 1) {
-        error = "the music is shorter than one frame";
-        return false;
-    }
-    scale_ = options.VideoScale;
-    renderer_ = std::make_unique<Renderer>(music_, settings, options.Seed, options.Fps,
-                                           PixelFormat::Xrgb8888);
     return true;
 }
 
-bool VideoRun::Next() {
-    if (!renderer_ || renderer_->FramesDone() >= frames_) {
+std::string RectJson(const LayoutRect& rect) {
+    return "{\"x\":" + std::to_string(rect.X) + ",\"y\":" + std::to_string(rect.Y) +
+           ",\"width\":" + std::to_string(rect.Width) +
+           ",\"height\":" + std::to_string(rect.Height) + "}";
+}
+
+// The fountain's RGB bytes of a 32-bit surface.
+void SurfaceToRgb(const SoftwareSurface& surface, std::vector<uint8_t>& rgb) {
+    RgbaPicture rgba;
+    SurfaceToRgba(surface, rgba);
+    rgb.resize(rgba.size() / 4 * 3);
+    for (size_t i = 0, o = 0; i < rgba.size(); i += 4, o += 3) {
+        std::copy_n(rgba.data() + i, 3, rgb.data() + o);
+    }
+}
+
+// The rows `top` to `bottom` and columns `left` to `right` of an RGB picture into an RGBA one of
+// its size.
+void RgbToRgba(const RgbImage& rgb, const LayoutRect& area, RgbaPicture& rgba) {
+    for (int32_t y = area.Y; y < area.Y + area.Height; ++y) {
+        const uint8_t* in = rgb.Row(y) + static_cast<size_t>(area.X) * 3;
+        uint8_t* out = rgba.data() + (static_cast<size_t>(y) * rgb.Width + area.X) * 4;
+        for (int32_t x = 0; x < area.Width; ++x, in += 3, out += 4) {
+            out[0] = in[0];
+            out[1] = in[1];
+            out[2] = in[2];
+            out[3] = 255;
+        }
+    }
+}
+
+} // namespace
+
+bool PlanVideo(const std::vector<std::string>& args, int32_t parts, int64_t musicFrames,
+               int32_t rate, VideoPlan& plan, std::string& error) {
+    plan = VideoPlan();
+    if (!ParseRenderOptions(args, plan.Options, error)) {
         return false;
     }
+    const RenderOptions& options = plan.Options;
+    if (musicFrames <= 0 || rate <= 0) {
+        error = "the music holds no samples";
+        return false;
+    }
+    plan.First = ClipStartFrame(options);
+    plan.Frames = RunFrameCount(options, musicFrames, rate);
+    if (plan.First - 1 + plan.Frames > MaxRunFrames(options.Fps)) {
+        error = "the music is too long for the 32-bit millisecond counter";
+        return false;
+    }
+    if (plan.Frames < 1) {
+        error = options.Start && !options.Duration ? "--start is past the end of the music"
+                                                   : "the music is shorter than one frame";
+        return false;
+    }
+    plan.FadeFrames = ClipFadeFrames(options, plan.Frames);
+    VideoLayoutRequest request = VideoFrameRequest(options);
+    // As the renderer: the default shape holds the fountain alone.
+    const bool panel = options.VideoWidth != 0;
+    request.Title = panel && !options.NoText && (parts & PanelTitle) != 0;
+    request.Artist = panel && !options.NoText && (parts & PanelArtist) != 0;
+    request.Album = panel && !options.NoText && (parts & PanelAlbum) != 0;
+    request.Cover = panel && !options.NoCover && (parts & PanelCover) != 0;
+    plan.Layout = LayOutVideoFrame(request);
+    return true;
+}
+
+std::string VideoPlanJson(const VideoPlan& plan, int32_t rate) {
+    const VideoLayout& layout = plan.Layout;
+    const FrameRate fps = plan.Options.Fps;
+    std::string json =
+        "{\"width\":" + std::to_string(layout.Width) +
+        ",\"height\":" + std::to_string(layout.Height) +
+        ",\"frames\":" + std::to_string(plan.Frames) + ",\"first\":" + std::to_string(plan.First) +
+        ",\"fadeFrames\":" + std::to_string(plan.FadeFrames) +
+        ",\"wholeScale\":" + std::to_string(layout.WholeScale) +
+        ",\"fountain\":" + RectJson(layout.Fountain) + ",\"panel\":" + RectJson(layout.Panel) +
+        ",\"cover\":" + RectJson(layout.Cover) + ",\"lines\":[";
+    static constexpr const char* Roles[] = {"title", "artist", "album"};
+    for (int32_t i = 0; i < layout.LineCount; ++i) {
+        const TextLine& line = layout.Lines[i];
+        char colour[8];
+        std::snprintf(colour, sizeof colour, "#%06x",
+                      static_cast<unsigned>(TextLineColours[static_cast<int>(line.Role)]));
+        json += (i > 0 ? ",{" : "{");
+        json += "\"role\":\"" + std::string(Roles[static_cast<int>(line.Role)]) + "\"";
+        const std::string box = RectJson(line.Box);
+        json += "," + box.substr(1, box.size() - 2);
+        json += ",\"fontPixels\":" + std::to_string(line.FontPixels) +
+                ",\"baseline\":" + std::to_string(line.Baseline) + ",\"align\":\"" +
+                (line.Align == TextAlign::Centre ? "centre" : "start") + "\",\"colour\":\"" +
+                colour + "\"}";
+    }
+    json += "],\"sound\":{\"begin\":" + std::to_string(SoundFramesOf(plan.First - 1, fps, rate)) +
+            ",\"length\":" + std::to_string(SoundFramesOf(plan.Frames, fps, rate)) +
+            ",\"fade\":" + std::to_string(SoundFramesOf(plan.FadeFrames, fps, rate)) + "}}";
+    return json;
+}
+
+bool VideoRun::SetBackground(const uint8_t* rgba, int32_t width, int32_t height,
+                             std::string& error) {
+    return TakePicture(rgba, width, height, "the background picture", background_, error);
+}
+
+bool VideoRun::SetCover(const uint8_t* rgba, int32_t width, int32_t height, std::string& error) {
+    return TakePicture(rgba, width, height, "the cover picture", cover_, error);
+}
+
+bool VideoRun::Begin(const std::vector<std::string>& args, int32_t parts, const Settings& settings,
+                     std::string& error) {
+    renderer_.reset();
+    composer_.reset();
+    if (cover_.Pixels.empty()) {
+        parts &= ~PanelCover;
+    }
+    if (!PlanVideo(args, parts, static_cast<int64_t>(music_.FrameCount()), music_.SampleRate, plan_,
+                   error)) {
+        return false;
+    }
+    const RenderOptions& options = plan_.Options;
+    const VideoLayout& layout = plan_.Layout;
+    // The base as MakeVideoFrame makes it, but for the text: the background, then the cover.
+    if (!options.Background.empty() && !options.BackgroundColour) {
+        if (background_.Pixels.empty()) {
+            error = "--background: no picture was given";
+            return false;
+        }
+        base_ = CoverFrame(background_, layout.Width, layout.Height, BackgroundBrightness);
+    } else {
+        base_ = RgbImage(layout.Width, layout.Height);
+        const uint32_t colour = options.BackgroundColour.value_or(0);
+        for (size_t i = 0; i < base_.Pixels.size(); i += 3) {
+            base_.Pixels[i] = static_cast<uint8_t>(colour >> 16);
+            base_.Pixels[i + 1] = static_cast<uint8_t>(colour >> 8);
+            base_.Pixels[i + 2] = static_cast<uint8_t>(colour);
+        }
+    }
+    if (!layout.Cover.Empty()) {
+        Paste(ScaleTo(cover_, layout.Cover.Width, layout.Cover.Height), layout.Cover.X,
+              layout.Cover.Y, base_);
+    }
+    baseRgba_ = RgbaPicture();
+    renderer_ = std::make_unique<Renderer>(music_, settings, options.Seed, options.Fps,
+                                           PixelFormat::Xrgb8888);
+    made_ = 0;
+    wholeFrameOwed_ = true;
+    return true;
+}
+
+const RgbaPicture& VideoRun::BaseRgba() {
+    baseRgba_.resize(base_.Pixels.size() / 3 * 4);
+    RgbToRgba(base_, {0, 0, base_.Width, base_.Height}, baseRgba_);
+    return baseRgba_;
+}
+
+void VideoRun::SetBaseRgba(const uint8_t* rgba) {
+    const size_t count = static_cast<size_t>(base_.Width) * base_.Height;
+    for (size_t i = 0; i < count; ++i) {
+        std::copy_n(rgba + 4 * i, 3, base_.Pixels.data() + 3 * i);
+    }
+    composer_.reset();
+}
+
+bool VideoRun::SkipToStart(int64_t count) {
+    if (!renderer_) {
+        return false;
+    }
+    for (int64_t k = 0; k < count && renderer_->FramesDone() < plan_.First - 1; ++k) {
+        renderer_->SkipFrame();
+    }
+    return renderer_->FramesDone() >= plan_.First - 1;
+}
+
+bool VideoRun::Next() {
+    if (!renderer_ || made_ >= plan_.Frames) {
+        return false;
+    }
+    // A clip's fountain is the whole song's at that moment.
+    SkipToStart(plan_.First);
+    if (!composer_) {
+        composer_ = std::make_unique<VideoFrameComposer>(plan_.Layout, base_);
+        frame_.resize(base_.Pixels.size() / 3 * 4);
+        wholeFrameOwed_ = true;
+    }
     renderer_->RenderFrame(
-        [this](int64_t, const SoftwareSurface& surface) { SurfaceToRgba(surface, picture_); });
-    if (scale_ == 1) {
-        scaled_ = picture_;
-        return true;
-    }
-    // Each pixel `scale_` times along its row, then the row itself `scale_` times.
-    const int32_t width = CanvasWidth * scale_;
-    scaled_.resize(static_cast<size_t>(width) * CanvasHeight * scale_ * 4);
-    const auto* in = reinterpret_cast<const uint32_t*>(picture_.data());
-    auto* out = reinterpret_cast<uint32_t*>(scaled_.data());
-    for (int32_t y = 0; y < CanvasHeight; ++y) {
-        uint32_t* const row = out;
-        for (int32_t x = 0; x < CanvasWidth; ++x) {
-            for (int32_t k = 0; k < scale_; ++k) {
-                *out++ = in[x];
-            }
-        }
-        for (int32_t k = 1; k < scale_; ++k) {
-            out = std::copy(row, row + width, out);
-        }
-        in += CanvasWidth;
-    }
+        [this](int64_t, const SoftwareSurface& surface) { SurfaceToRgb(surface, fountainRgb_); });
+    const int32_t brightness = FadeBrightness(made_, plan_.Frames, plan_.FadeFrames);
+    const RgbImage& frame = composer_->Compose(fountainRgb_.data(), brightness);
+    // Outside the fountain the frame stays the base, unless this frame or the last was faded.
+    const bool faded = brightness < 256;
+    RgbToRgba(frame,
+              wholeFrameOwed_ || faded ? LayoutRect{0, 0, frame.Width, frame.Height}
+                                       : plan_.Layout.Fountain,
+              frame_);
+    wholeFrameOwed_ = faded;
+    ++made_;
     return true;
 }
 
 void VideoRun::End() {
     renderer_.reset();
-    frames_ = 0;
+    composer_.reset();
+    plan_ = VideoPlan();
+    made_ = 0;
     music_ = Audio{};
-    picture_ = RgbaPicture{};
-    scaled_ = RgbaPicture{};
+    background_ = cover_ = base_ = RgbImage();
+    fountainRgb_ = std::vector<uint8_t>();
+    baseRgba_ = frame_ = RgbaPicture{};
 }
 
 SettingsList ToSettingsList(const Settings& settings) {

@@ -8,6 +8,9 @@
 #include "offscreen/Explain.h"
 #include "offscreen/Renderer.h"
 #include "offscreen/SoftwareCanvas.h"
+#include "offscreen/VideoFrame.h"
+#include "offscreen/VideoLayout.h"
+#include "tools/render/command/RenderOptions.h"
 #include "audio/Audio.h"
 
 #include <array>
@@ -85,9 +88,38 @@ class StillRun {
     RgbaPicture picture_;
 };
 
+// What a video's panel holds besides the fountain, as the page hands it over: one bit each.
+enum VideoPanelPart : int32_t {
+    PanelTitle = 1,
+    PanelArtist = 2,
+    PanelAlbum = 4,
+    PanelCover = 8,
+};
+
+// A video's plan: glowmote-render's options checked, its frame laid out, its clip's frames and the
+// span of the music its sound takes.
+struct VideoPlan {
+    RenderOptions Options;
+    VideoLayout Layout;
+    int64_t Frames = 0;     // pictures in the video
+    int64_t First = 1;      // the song's frame that is the video's first
+    int64_t FadeFrames = 0; // pictures faded at each end
+};
+
+// The plan of a video of music `musicFrames` sample frames long at `rate`: `args` as
+// glowmote-render's command line takes them (without --audio), `parts` which of
+// VideoPanelPart the panel would hold. False with glowmote-render's message.
+bool PlanVideo(const std::vector<std::string>& args, int32_t parts, int64_t musicFrames,
+               int32_t rate, VideoPlan& plan, std::string& error);
+// The plan as JSON: {"width", "height", "frames", "first", "fadeFrames", "wholeScale",
+// "fountain", "panel", "cover" (each {"x", "y", "width", "height"}), "lines": [{"role", "x", "y",
+// "width", "height", "fontPixels", "baseline", "align", "colour"}], "sound": {"begin", "length",
+// "fade"} in sample frames at `rate`}.
+std::string VideoPlanJson(const VideoPlan& plan, int32_t rate);
+
 // A video's frames as glowmote-render --video makes them: the music's own samples, the seed, the
-// frame rate and the settings, from frame 1 at fixed ticks, each picture `scale` times as large
-// with sharp pixels. As many frames as the music lasts.
+// frame rate, the settings and the frame's shape, fit, background, cover and clip. The page draws
+// the text onto the base itself; the fountain is composed onto it here, as the renderer does.
 class VideoRun {
   public:
     // The music as a WAV file's bytes, read as glowmote-render reads it; false with its reason.
@@ -97,24 +129,43 @@ class VideoRun {
     int16_t* PrepareMusic(int32_t rate, int32_t frames);
     const Audio& Music() const { return music_; }
 
-    // glowmote-render's checks of the seed and the frame rate; false with its message.
-    bool Begin(const std::string& seed, const std::string& fps, int32_t scale,
-               const Settings& settings, std::string& error);
-    int64_t Frames() const { return frames_; }
-    // Makes the next frame's picture; false once every frame is made.
+    // The pictures the base is made of, as RGBA bytes (alpha is not looked at, as the renderer
+    // reads pictures): the background (used when --background is not a colour) and the cover.
+    // False with the reason for a picture too large; an empty picture takes it away.
+    bool SetBackground(const uint8_t* rgba, int32_t width, int32_t height, std::string& error);
+    bool SetCover(const uint8_t* rgba, int32_t width, int32_t height, std::string& error);
+
+    // The run, planned as PlanVideo plans it for the music; false with glowmote-render's message.
+    // The base (background and cover) is made at once.
+    bool Begin(const std::vector<std::string>& args, int32_t parts, const Settings& settings,
+               std::string& error);
+    const VideoPlan& Plan() const { return plan_; }
+    // The base as RGBA bytes, for the page to draw the text on, and the base it hands back.
+    const RgbaPicture& BaseRgba();
+    void SetBaseRgba(const uint8_t* rgba);
+    // Steps up to `count` of the frames before the clip, drawing nothing; true once at its start.
+    bool SkipToStart(int64_t count);
+    int64_t Frames() const { return plan_.Frames; }
+    // Makes the next frame's picture (stepping to the clip's start first); false once every frame
+    // is made.
     bool Next();
-    int64_t FramesDone() const { return renderer_ ? renderer_->FramesDone() : 0; }
-    const RgbaPicture& Picture() const { return scaled_; }
-    // Lets the music and the run go.
+    int64_t FramesDone() const { return made_; }
+    // The frame as RGBA bytes, Plan().Layout's size.
+    const RgbaPicture& Picture() const { return frame_; }
+    // Lets the music, the pictures and the run go.
     void End();
 
   private:
     Audio music_;
+    RgbImage background_, cover_;
+    VideoPlan plan_;
     std::unique_ptr<Renderer> renderer_;
-    int64_t frames_ = 0;
-    int32_t scale_ = 1;
-    RgbaPicture picture_;
-    RgbaPicture scaled_;
+    RgbImage base_;
+    std::unique_ptr<VideoFrameComposer> composer_;
+    int64_t made_ = 0;
+    bool wholeFrameOwed_ = true; // the last frame was faded, or none is made yet
+    std::vector<uint8_t> fountainRgb_;
+    RgbaPicture baseRgba_, frame_;
 };
 
 // The canvas's bytes of a 32-bit surface.

@@ -117,6 +117,91 @@ TEST(RenderOptions, RefusesWhatItCannotUse) {
     EXPECT_EQ(Parse({"--fps", "1", "--frames", "4294967"}).Frames, 4294967);
 }
 
+TEST(RenderOptions, ReadsTheVideoShapeClipAndQuality) {
+    const RenderOptions options =
+        Parse({"--video", "v.mp4", "--video-size", "vertical", "--video-fit=fill", "--background",
+               "#FF8000", "--start", "1:02.5", "--duration", "15", "--fade", "0.5", "--quality",
+               "small", "--video-bitrate", "2500k"});
+    EXPECT_EQ(options.VideoWidth, 1080);
+    EXPECT_EQ(options.VideoHeight, 1920);
+    EXPECT_EQ(options.Fit, VideoFit::Fill);
+    EXPECT_EQ(options.BackgroundColour, 0xFF8000u);
+    EXPECT_EQ(options.Start, 62.5);
+    EXPECT_EQ(options.Duration, 15.0);
+    EXPECT_EQ(options.Fade, 0.5);
+    EXPECT_EQ(options.Quality, VideoQuality::Small);
+    EXPECT_EQ(options.VideoBitrate, 2500000);
+    // A picture's path is kept for the run to read; a colour is not a path.
+    const RenderOptions picture = Parse({"--video", "v.mp4", "--background", "sky.jpg"});
+    EXPECT_EQ(picture.Background, "sky.jpg");
+    EXPECT_FALSE(picture.BackgroundColour);
+    EXPECT_EQ(Parse({"--video", "v.mp4", "--video-bitrate", "8M"}).VideoBitrate, 8000000);
+    // Site rates, MP4 above a thousand frames a second.
+    for (const char* rate : {"24", "25", "30", "50", "60", "24000/1001", "30000/1001", "59.94"}) {
+        Parse({"--video", "v.webm", "--fps", rate});
+    }
+    EXPECT_EQ(Parse({"--video", "v.mp4", "--fps", "1200"}).Fps, FrameRate(1200));
+}
+
+TEST(RenderOptions, RefusesBadVideoShapesClipsAndQualities) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--video", "v.mp4", "--video-size", "1921x1080"},
+        {"--video", "v.mp4", "--video-size", "3842x2160"},
+        {"--video", "v.mp4", "--video-size", "hd"},
+        {"--video", "v.mp4", "--video-size", "1080p", "--video-scale", "2"},
+        {"--video", "v.mp4", "--video-fit", "stretch"},
+        {"--video", "v.mp4", "--background", "#12345"},
+        {"--video", "v.mp4", "--background", "#12345g"},
+        {"--video", "v.mp4", "--background", "#-12345"},
+        {"--video", "v.mp4", "--background="},
+        {"--start", "-1"},
+        {"--start", "1:60"},
+        {"--start", "abc"},
+        {"--duration", "0"},
+        {"--duration", "5", "--seconds", "5"},
+        {"--duration", "5", "--frames", "5"},
+        {"--video", "v.mp4", "--fade", "-1"},
+        {"--video", "v.mp4", "--fade", "61"},
+        {"--video", "v.mp4", "--quality", "best"},
+        {"--video", "v.mp4", "--video-bitrate", "5"},
+        {"--video", "v.mp4", "--video-bitrate", "8G"},
+        {"--video", "v.mp4", "--video-bitrate", "-8M"},
+        {"--video", "v.mkv", "--fps", "1200"},
+        {"--video", "v.webm", "--fps", "1001"},
+        // Options of the video without one.
+        {"--out", "f", "--video-size", "1080p"},
+        {"--out", "f", "--background", "#102030"},
+        {"--out", "f", "--fade", "1"},
+        // The clip's last tick beyond the 32-bit millisecond counter.
+        {"--fps", "1", "--start", "4294960", "--frames", "8"},
+    };
+    for (const auto& args : cases) {
+        RenderOptions options;
+        std::string error;
+        EXPECT_FALSE(ParseRenderOptions(args, options, error)) << ::testing::PrintToString(args);
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(error.find('\n'), std::string::npos);
+    }
+    RenderOptions options;
+    std::string error;
+    ParseRenderOptions({"--video", "v.mp4", "--video-size", "big"}, options, error);
+    EXPECT_THAT(error, HasSubstr("1080p (1920x1080), 720p (1280x720), 4k (3840x2160), vertical "
+                                 "(1080x1920), square (1080x1080)"));
+}
+
+TEST(RenderTime, AClipStartsAtTheFrameShownAtItsTimeAndRunsItsLength) {
+    // At 60 frames per second frame 601 is shown from 10 s on.
+    EXPECT_EQ(ClipStartFrame(Parse({"--start", "10"})), 601);
+    EXPECT_EQ(ClipStartFrame(Parse({"--start", "10.001"})), 602);
+    EXPECT_EQ(ClipStartFrame(Parse({})), 1);
+    EXPECT_EQ(ClipStartFrame(Parse({"--fps", "30000/1001", "--start", "10"})), 301);
+    EXPECT_EQ(RunFrameCount(Parse({"--start", "10", "--duration", "5"}), 0, 44100), 300);
+    // To the end of the audio: 12 s of it from 10 s on leaves 2 s of frames whose tick is inside.
+    EXPECT_EQ(RunFrameCount(Parse({"--start", "10"}), 12 * 44100, 44100),
+              RunFrameCount(Parse({}), 12 * 44100, 44100) - 600);
+    EXPECT_EQ(RunFrameCount(Parse({"--start", "20"}), 12 * 44100, 44100), 0);
+}
+
 TEST(RenderOptions, SayWhyARunIsTooLongOrAnExplanationTakesAnOutput) {
     const auto refusal = [](const std::vector<std::string>& args) {
         RenderOptions options;

@@ -1,10 +1,21 @@
 // Headless Chromium driven over its DevTools pipe (--remote-debugging-pipe): the protocol's
 // messages, NUL-terminated JSON, on file descriptors 3 (to the browser) and 4 (from it). Needs
-// nothing but node.
+// nothing but node. Firefox.mjs gives Firefox the same interface, less `send`.
 import {spawn} from 'node:child_process';
 import {mkdtempSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
+
+// The DevTools protocol's code and Windows key code of the named keys.
+const ChromiumKeys = {
+    Tab : [ 'Tab', 9 ],
+    Enter : [ 'Enter', 13 ],
+    Escape : [ 'Escape', 27 ],
+    ArrowLeft : [ 'ArrowLeft', 37 ],
+    ArrowUp : [ 'ArrowUp', 38 ],
+    ArrowRight : [ 'ArrowRight', 39 ],
+    ArrowDown : [ 'ArrowDown', 40 ],
+};
 
 export class Browser {
     static async launch(executable, extraArguments = []) {
@@ -28,6 +39,7 @@ export class Browser {
     }
 
     constructor(child, profile) {
+        this.name = 'chromium';
         this.child = child;
         this.profile = profile;
         this.nextId = 1;
@@ -172,6 +184,76 @@ export class Browser {
         const {nodeId} =
             await this.send('DOM.querySelector', {nodeId : root.nodeId, selector : `#${inputId}`});
         await this.send('DOM.setFileInputFiles', {nodeId, files : [ path ]});
+    }
+
+    // Every address the page asks for, as it asks.
+    async onRequest(listener) {
+        this.on('Network.requestWillBeSent', ({request}) => listener(request.url));
+        await this.send('Network.enable');
+    }
+
+    // The window's size in CSS pixels and its device pixel ratio; null for the browser's own.
+    async setViewport(size) {
+        if (size) {
+            await this.send('Emulation.setDeviceMetricsOverride', {...size, mobile : false});
+        } else {
+            await this.send('Emulation.clearDeviceMetricsOverride');
+        }
+    }
+
+    // A left click at a point of the window, in CSS pixels.
+    async click(x, y) {
+        for (const type of ['mousePressed', 'mouseReleased']) {
+            await this.send('Input.dispatchMouseEvent',
+                            {type, x, y, button : 'left', clickCount : 1});
+        }
+    }
+
+    // A key pressed and let go: a character, or a name such as 'Tab' or 'ArrowRight'.
+    async pressKey(key) {
+        const [code, keyCode] =
+            ChromiumKeys[key] ?? [ `Key${key.toUpperCase()}`, key.toUpperCase().charCodeAt(0) ];
+        for (const type of ['keyDown', 'keyUp']) {
+            await this.send('Input.dispatchKeyEvent',
+                            {type, key, code, windowsVirtualKeyCode : keyCode});
+        }
+    }
+
+    // Text typed into what has the focus, at once, as an input method gives it.
+    async typeText(text) { await this.send('Input.insertText', {text}); }
+
+    // Files dragged from outside the browser and dropped at a point of the window.
+    async dropFiles(x, y, files) {
+        const data = {items : [], files, dragOperationsMask : 1};
+        for (const type of ['dragEnter', 'dragOver', 'drop']) {
+            await this.send('Input.dispatchDragEvent', {type, x, y, data});
+        }
+    }
+
+    // Downloads go to `folder`, without a question.
+    async allowDownloads(folder) {
+        await this.send('Browser.setDownloadBehavior', {behavior : 'allow', downloadPath : folder},
+                        null);
+    }
+
+    // Runs `source` in every page loaded from now on before the page's own scripts; gives what
+    // removeScriptOnNewPages takes.
+    async addScriptOnNewPages(source) {
+        const {identifier} = await this.send('Page.addScriptToEvaluateOnNewDocument', {source});
+        return identifier;
+    }
+
+    async removeScriptOnNewPages(identifier) {
+        await this.send('Page.removeScriptToEvaluateOnNewDocument', {identifier});
+    }
+
+    // A PNG of the page as it shows, or of `clip` (document coordinates, CSS pixels).
+    async screenshot(clip) {
+        const {data} = await this.send(
+            'Page.captureScreenshot',
+            clip ? {format : 'png', clip : {...clip, scale : 1}, captureBeyondViewport : true}
+                 : {format : 'png'});
+        return Buffer.from(data, 'base64');
     }
 
     async close() {

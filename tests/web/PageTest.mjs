@@ -1,13 +1,16 @@
-// What the page's browser tests share: their command line, glowmote-render's stills to compare
-// with, the canvas's pixels, and running a list of checks in one browser.
+// What the page's browser tests share: their command line, the browser they run in,
+// glowmote-render's stills to compare with, the canvas's pixels, and running a list of checks in
+// one browser.
 //
-// A test script takes --page (the page), --render (a native glowmote-render), --chromium PATH
-// and --out DIR, and any options of its own.
+// A test script takes --page (the page), --render (a native glowmote-render), --browser
+// chromium|firefox (Chromium unless told), --chromium PATH or --firefox PATH, and --out DIR, and
+// any options of its own.
 import {execFileSync} from 'node:child_process';
 import {existsSync, mkdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {join, resolve} from 'node:path';
 import {pathToFileURL} from 'node:url';
 import {Browser} from './Browser.mjs';
+import {Firefox} from './Firefox.mjs';
 import {decodePng} from './Png.mjs';
 
 export function option(name, fallback) {
@@ -19,17 +22,74 @@ export function option(name, fallback) {
 export function pageTestOptions(testName) {
     const pagePath = resolve(option('page', ''));
     const render = option('render', '');
-    const chromium = option('chromium', '') || process.env.GLOWMOTE_CHROMIUM || 'chromium';
+    const browserName = option('browser', 'chromium');
     const out = resolve(option('out', testName));
     if (!existsSync(pagePath) || !render || !existsSync(render)) {
         console.error(`${testName}: needs --page (the page) and --render (a native ` +
                       `glowmote-render); got ${pagePath}, ${render}`);
         process.exit(2);
     }
+    if (!Object.hasOwn(Browsers, browserName)) {
+        console.error(`${testName}: --browser is chromium or firefox, not ${browserName}`);
+        process.exit(2);
+    }
+    const {environment, program} = Browsers[browserName];
+    const browser = {
+        name : browserName,
+        executable : option(browserName, '') || process.env[environment] || program
+    };
     rmSync(out, {recursive : true, force : true});
     mkdirSync(out, {recursive : true});
-    return {pageUrl : pathToFileURL(pagePath).href, render, chromium, out};
+    return {pageUrl : pathToFileURL(pagePath).href, render, browser, out};
 }
+
+// The browsers the tests run in: where to find each, and how to start it with a fake sound input.
+const Browsers = {
+    chromium : {
+        environment : 'GLOWMOTE_CHROMIUM',
+        program : 'chromium',
+        launch : async (executable, {fakeInputFile, microphoneRefused}) => {
+            const args = [];
+            if (fakeInputFile || microphoneRefused) {
+                args.push('--use-fake-device-for-media-stream');
+            }
+            if (fakeInputFile) {
+                args.push('--use-fake-ui-for-media-stream',
+                          `--use-file-for-fake-audio-capture=${fakeInputFile}`);
+            }
+            const browser = await Browser.launch(executable, args);
+            if (microphoneRefused) {
+                await browser.send('Browser.setPermission',
+                                   {permission : {name : 'microphone'}, setting : 'denied'}, null);
+            }
+            return browser;
+        },
+    },
+    firefox : {
+        environment : 'GLOWMOTE_FIREFOX',
+        program : 'firefox-esr',
+        // Firefox's fake input is a tone of its own: it plays no file.
+        launch : (executable, {fakeInputFile, microphoneRefused}) => Firefox.launch(executable, {
+            preferences : {
+                'media.navigator.streams.fake' : Boolean(fakeInputFile || microphoneRefused),
+                'media.navigator.permission.disabled' : Boolean(fakeInputFile),
+                ...(microphoneRefused ? {'permissions.default.microphone' : 2} : {}),
+            }
+        }),
+    },
+};
+
+// Starts the browser of `pageTestOptions`: with `fakeInputFile`, its fake sound input (fed from
+// that WAV file where the browser can) is granted at once; with `microphoneRefused`, there is an
+// input the page is refused.
+export function launchBrowser(browser, {fakeInputFile = null, microphoneRefused = false} = {}) {
+    return Browsers[browser.name].launch(browser.executable, {fakeInputFile, microphoneRefused});
+}
+
+// Thrown by a check that cannot run in this browser, with the reason; the check counts as
+// skipped, and the reason is printed.
+export class SkipCheck extends Error {}
+export function skipCheck(reason) { throw new SkipCheck(reason); }
 
 // glowmote-render's still of the same frame, as RGBA; `settingsLines` become its settings file.
 export function renderedFrame(render, out, {seed, fps, frame, settingsLines}) {
@@ -61,29 +121,43 @@ export async function canvasPixels(browser, id = 'fountain') {
                        'base64');
 }
 
-// Runs each check in turn in one browser, 1280 by 1000 pixels, and exits 0 when all pass. Every
-// address the page asks for goes into `requested`.
-export async function runPageChecks({testName, chromium, checks, requested = []}) {
-    const browser = await Browser.launch(chromium);
+// Runs each check in turn in one browser, 1280 by 1000 pixels, and exits 0 when none fails; the
+// browser's log at a failure goes into `out`. Every address the page asks for goes into
+// `requested`. A check's `skip` names the browsers it cannot run in, each with the reason.
+export async function runPageChecks({testName, browser : which, checks, requested = [], out}) {
+    const browser = await launchBrowser(which);
     let failures = 0;
+    let skipped = 0;
     try {
-        browser.on('Network.requestWillBeSent', ({request}) => requested.push(request.url));
-        await browser.send('Network.enable');
-        await browser.send('Emulation.setDeviceMetricsOverride',
-                           {width : 1280, height : 1000, deviceScaleFactor : 1, mobile : false});
-        for (const {name, body} of checks) {
+        await browser.onRequest((url) => requested.push(url));
+        await browser.setViewport({width : 1280, height : 1000, deviceScaleFactor : 1});
+        for (const {name, body, skip = {}} of checks) {
             try {
+                if (skip[which.name]) {
+                    throw new SkipCheck(skip[which.name]);
+                }
                 await body(browser);
                 console.log(`ok: ${name}`);
             } catch (error) {
+                if (error instanceof SkipCheck) {
+                    ++skipped;
+                    console.log(`skipped in ${which.name}: ${name}\n  ${error.message}`);
+                    continue;
+                }
                 ++failures;
                 console.log(`FAILED: ${name}\n  ${error.stack ?? error}`);
+                if (out) {
+                    // What the browser printed up to the failure, for the one who reads it.
+                    writeFileSync(join(out, `browser-log-${failures}.txt`), browser.log);
+                }
             }
         }
     } finally {
         await browser.close();
     }
-    console.log(failures === 0 ? `${testName}: all ${checks.length} passed`
-                               : `${testName}: ${failures} failed`);
+    const ran = checks.length - skipped;
+    const skips = skipped > 0 ? `, ${skipped} skipped` : '';
+    console.log(failures === 0 ? `${testName} in ${which.name}: all ${ran} passed${skips}`
+                               : `${testName} in ${which.name}: ${failures} failed${skips}`);
     process.exit(failures === 0 ? 0 : 1);
 }

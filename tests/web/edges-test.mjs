@@ -1,16 +1,16 @@
-// The page's rough edges in headless Chromium: the Looks highlight once a value is edited, link
-// values too long for the module, the fountain in a window narrower than it, music too large for
-// the page's memory, and a video asked for after a music file could not be opened.
+// The page's rough edges in headless Chromium or Firefox: the Looks highlight once a value is
+// edited, link values too long for the module, the fountain in a window narrower than it, music
+// too large for the page's memory, and a video asked for after a music file could not be opened.
 //
 // node edges-test.mjs --page build/web/glowmote-studio.html --render glowmote-render
-//                     [--chromium PATH] --out DIR
+//                     [--browser chromium|firefox] [--chromium PATH | --firefox PATH] --out DIR
 import assert from 'node:assert/strict';
 import {writeFileSync} from 'node:fs';
 import {join} from 'node:path';
 import {pageTestOptions, runPageChecks} from './PageTest.mjs';
 import {writePcmWav} from './TestMusic.mjs';
 
-const {pageUrl, chromium, out} = pageTestOptions('edges-test');
+const {pageUrl, browser : testedBrowser, out} = pageTestOptions('edges-test');
 const text = (id) => `document.getElementById('${id}').textContent`;
 const click = (browser, id) => browser.evaluate(`document.getElementById('${id}').click()`);
 
@@ -22,7 +22,7 @@ async function openLive(browser, query = '') {
 async function typeInto(browser, id, value) {
     await browser.evaluate(
         `(() => { const e = document.getElementById('${id}'); e.focus(); e.select(); })()`);
-    await browser.send('Input.insertText', {text : value});
+    await browser.typeText(value);
 }
 
 const checks = [];
@@ -62,7 +62,9 @@ check('the Looks highlight and its sentence go once a value differs from the loo
 });
 
 check('a link value too long for the module is refused with the banner', async (browser) => {
-    const long = '1'.repeat(1400000);
+    // Firefox takes no address of more than 1 MB.
+    const length = browser.name === 'firefox' ? 1000000 : 1400000;
+    const long = '1'.repeat(length);
     for (const [query, name] of [[ `seed=${long}&fps=60&frame=240`, 'seed' ],
                                  [ `seed=1&fps=${long}&frame=240`, 'fps' ],
                                  [ `seed=1&fps=60&frame=${long}`, 'frame' ]]) {
@@ -70,7 +72,7 @@ check('a link value too long for the module is refused with the banner', async (
         await browser.waitFor("document.body.dataset.state === 'still-refused'",
                               `the refusal of a long ${name}`);
         assert.equal(await browser.evaluate(text('still-banner')),
-                     `This link cannot be shown as it asks: ${name}= is 1400000 characters ` +
+                     `This link cannot be shown as it asks: ${name}= is ${length} characters ` +
                          'long, past the 100 a value of a link may have.');
     }
 });
@@ -105,8 +107,7 @@ check('the fountain is shrunk to fit a narrow panel: a whole scale down, else sm
     try {
         for (const [width, ratio, zoom, expected] of cases) {
             const name = `zoom ×${zoom} in ${width} pixels at ${ratio}`;
-            await browser.send('Emulation.setDeviceMetricsOverride',
-                               {width, height : 900, deviceScaleFactor : ratio, mobile : false});
+            await browser.setViewport({width, height : 900, deviceScaleFactor : ratio});
             await openLive(browser);
             await browser.evaluate(
                 `document.querySelector('input[name=zoom][value="${zoom}"]').click()`);
@@ -129,8 +130,7 @@ check('the fountain is shrunk to fit a narrow panel: a whole scale down, else sm
             }, name);
         }
     } finally {
-        await browser.send('Emulation.setDeviceMetricsOverride',
-                           {width : 1280, height : 1000, deviceScaleFactor : 1, mobile : false});
+        await browser.setViewport({width : 1280, height : 1000, deviceScaleFactor : 1});
     }
 });
 
@@ -218,4 +218,4 @@ check('a video after music that could not be opened: said so, the tune only as a
                        }, 'the cancel');
 });
 
-await runPageChecks({testName : 'edges-test', chromium, checks});
+await runPageChecks({testName : 'edges-test', browser : testedBrowser, checks, out});

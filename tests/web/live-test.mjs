@@ -1,18 +1,25 @@
-// The page as a visualizer for whatever plays, in headless Chromium: listening to a sound input
-// (Chromium's fake capture device fed from a file), a refused input, full screen, the bare view
-// for streaming, and the Looks panel, against the native glowmote-render. Also leaves a picture
-// of the Looks panel for the README.
+// The page as a visualizer for whatever plays, in headless Chromium or Firefox: listening to a
+// sound input (the browser's fake capture device, in Chromium fed from a file), a refused input,
+// full screen, the bare view for streaming, and the Looks panel, against the native
+// glowmote-render. Also leaves a picture of the Looks panel for the README.
 //
 // node live-test.mjs --page build/web/glowmote-studio.html --render glowmote-render
-//                    --looks data/looks [--chromium PATH] --out DIR
+//                    --looks data/looks [--browser chromium|firefox]
+//                    [--chromium PATH | --firefox PATH] --out DIR
 import assert from 'node:assert/strict';
 import {readdirSync, readFileSync, writeFileSync} from 'node:fs';
 import {join, resolve} from 'node:path';
-import {Browser} from './Browser.mjs';
-import {canvasPixels, option, pageTestOptions, renderedFrame, runPageChecks} from './PageTest.mjs';
+import {
+    canvasPixels,
+    launchBrowser,
+    option,
+    pageTestOptions,
+    renderedFrame,
+    runPageChecks
+} from './PageTest.mjs';
 import {writePcmWav} from './TestMusic.mjs';
 
-const {pageUrl, render, chromium, out} = pageTestOptions('live-test');
+const {pageUrl, render, browser : testedBrowser, out} = pageTestOptions('live-test');
 const looksDir = resolve(option('looks', 'data/looks'));
 const text = (id) => `document.getElementById('${id}').textContent`;
 
@@ -29,13 +36,6 @@ writePcmWav(loud, music, (i) => {
 });
 const silent = join(out, 'silence.wav');
 writePcmWav(silent, music, () => 0);
-
-function fakeInput(file) {
-    return [
-        '--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream',
-        `--use-file-for-fake-audio-capture=${file}`
-    ];
-}
 
 // The canvas's mean brightness (all three channels, 0 to 255) over about three seconds.
 async function meanBrightness(browser) {
@@ -58,7 +58,7 @@ async function openLive(browser, query = '') {
 }
 
 async function listenedBrightness(file) {
-    const browser = await Browser.launch(chromium, fakeInput(file));
+    const browser = await launchBrowser(testedBrowser, {fakeInputFile : file});
     try {
         await openLive(browser);
         await browser.evaluate("document.getElementById('listen').click()");
@@ -73,7 +73,38 @@ async function listenedBrightness(file) {
 }
 
 const checks = [];
-const check = (name, body) => checks.push({name, body});
+const check = (name, body, skip) => checks.push({name, body, skip});
+// Firefox's fake input is one device playing a tone of its own.
+const OneFakeTone = {
+    firefox : 'Firefox\'s fake input is one device with a tone of its own: ' +
+                  'it plays no file, loud or silent'
+};
+
+check('listening to the fake input: it is named, the music waits, Stop listening brings it back',
+      async () => {
+          const browser = await launchBrowser(testedBrowser, {fakeInputFile : loud});
+          try {
+              await openLive(browser);
+              await browser.evaluate("document.getElementById('listen').click()");
+              await browser.waitFor("document.body.dataset.input === 'listening'", 'listening');
+              const frames = Number(await browser.evaluate('document.body.dataset.frames'));
+              const devices = await browser.evaluate(
+                  "[...document.getElementById('input-device').options].map((o) => o.textContent)");
+              assert.ok(devices.length > 0 && devices.every((name) => name.length > 0),
+                        `inputs listed: ${devices}`);
+              const status = await browser.evaluate(text('input-status'));
+              assert.ok(devices.some((name) => status === `Listening to ${name}`), status);
+              assert.equal(await browser.evaluate(text('play')), 'Play', 'the music did not wait');
+              assert.equal(await browser.evaluate(text('listen')), 'Stop listening');
+              await browser.waitFor(`Number(document.body.dataset.frames) > ${frames + 30}`,
+                                    'the fountain while listening');
+              await browser.evaluate("document.getElementById('listen').click()");
+              await browser.waitFor("document.body.dataset.input === 'off'", 'stopped');
+              assert.equal(await browser.evaluate(text('play')), 'Pause', 'the music is not back');
+          } finally {
+              await browser.close();
+          }
+      });
 
 check('a loud input and a silent one give clearly different fountains', async () => {
     const music = await listenedBrightness(loud);
@@ -86,10 +117,10 @@ check('a loud input and a silent one give clearly different fountains', async ()
         quiet.brightness.toFixed(2)}`);
     assert.ok(music.brightness > 1.5 * quiet.brightness,
               `music ${music.brightness} is not clearly brighter than silence ${quiet.brightness}`);
-});
+}, OneFakeTone);
 
 check('an input chosen by its label, switched in the list, and stopped', async () => {
-    const browser = await Browser.launch(chromium, fakeInput(loud));
+    const browser = await launchBrowser(testedBrowser, {fakeInputFile : loud});
     try {
         await openLive(browser, '?input=listen&device=Input%202');
         await browser.waitFor("document.body.dataset.input === 'listening'", 'listening at once');
@@ -125,13 +156,11 @@ check('an input chosen by its label, switched in the list, and stopped', async (
     } finally {
         await browser.close();
     }
-});
+}, OneFakeTone);
 
 check('a refused input gives its message, and the built-in tune goes on', async () => {
-    const browser = await Browser.launch(chromium, [ '--use-fake-device-for-media-stream' ]);
+    const browser = await launchBrowser(testedBrowser, {microphoneRefused : true});
     try {
-        await browser.send('Browser.setPermission',
-                           {permission : {name : 'microphone'}, setting : 'denied'}, null);
         await openLive(browser);
         await browser.evaluate("document.getElementById('listen').click()");
         await browser.waitFor("document.body.dataset.input === 'failed'", 'the refusal');
@@ -183,8 +212,7 @@ function assertFitted(layout, width, height, ratio) {
 check('the bare view shows the canvas alone, at a whole scale, in two window sizes', async (
                                                                                           browser) => {
     for (const [width, height, ratio] of [[ 1000, 700, 1 ], [ 1700, 500, 2 ]]) {
-        await browser.send('Emulation.setDeviceMetricsOverride',
-                           {width, height, deviceScaleFactor : ratio, mobile : false});
+        await browser.setViewport({width, height, deviceScaleFactor : ratio});
         await openLive(browser, '?view=bare&seed=7');
         await browser.measureUntil(BareLayout, (layout) => {
             assertFitted(layout, width, height, ratio);
@@ -194,7 +222,7 @@ check('the bare view shows the canvas alone, at a whole scale, in two window siz
             assert.equal(layout.background, 'rgb(0, 0, 0)');
         }, `the bare view in ${width} by ${height}`);
     }
-    await browser.send('Emulation.clearDeviceMetricsOverride');
+    await browser.setViewport(null);
 });
 
 check('full screen: the button and the F key, a whole scale on black, Escape leaves', async (
@@ -205,29 +233,22 @@ check('full screen: the button and the F key, a whole scale on black, Escape lea
         button.scrollIntoView({block : 'center'});
         const r = button.getBoundingClientRect();
         return [r.x + r.width / 2, r.y + r.height / 2]; })()`);
-    for (const type of ['mousePressed', 'mouseReleased']) {
-        await browser.send('Input.dispatchMouseEvent',
-                           {type, x, y, button : 'left', clickCount : 1});
-    }
+    await browser.click(x, y);
     await browser.waitFor("document.fullscreenElement?.id === 'canvas-frame'", 'full screen');
     // The element is full screen at once; the window's new size, the page's answer to it and the
     // layout come frames later.
     await browser.measureUntil(BareLayout, (layout) => {
         assertFitted(layout, layout.width, layout.height, layout.ratio);
     }, 'the full-screen layout');
-    for (const [key, code, keyCode, wanted] of [[ 'Escape', 'Escape', 27, 'null' ],
-                                                [ 'f', 'KeyF', 70, "'canvas-frame'" ],
-                                                [ 'Escape', 'Escape', 27, 'null' ]]) {
-        await browser.send('Input.dispatchKeyEvent',
-                           {type : 'keyDown', key, code, windowsVirtualKeyCode : keyCode});
-        await browser.send('Input.dispatchKeyEvent',
-                           {type : 'keyUp', key, code, windowsVirtualKeyCode : keyCode});
+    for (const [key, wanted] of [[ 'Escape', 'null' ], [ 'f', "'canvas-frame'" ],
+                                 [ 'Escape', 'null' ]]) {
+        await browser.pressKey(key);
         await browser.waitFor(`(document.fullscreenElement?.id ?? null) === ${wanted}`, key);
     }
     // Back in the page, the canvas is at its zoom again.
     await browser.measureUntil("document.getElementById('fountain').getBoundingClientRect().width",
                                (width) => assert.equal(width, 400), 'the page\'s layout again');
-});
+}, {firefox : 'headless Firefox refuses full screen: its window never has the focus'});
 
 const lookNames = readdirSync(looksDir).filter((name) => name.endsWith('.txt')).sort();
 
@@ -246,8 +267,7 @@ check('the bare view of a look\'s still equals glowmote-render\'s frame with tha
 
 check('the Looks panel: every look a live picture; choosing one, or ?look=, loads its file',
       async (browser) => {
-          await browser.send('Emulation.setDeviceMetricsOverride',
-                             {width : 1280, height : 1000, deviceScaleFactor : 1, mobile : false});
+          await browser.setViewport({width : 1280, height : 1000, deviceScaleFactor : 1});
           await openLive(browser);
           const names = await browser.evaluate(
               "[...document.querySelectorAll('#look-list button')].map((b) => b.textContent)");
@@ -260,17 +280,10 @@ check('the Looks panel: every look a live picture; choosing one, or ?look=, load
                             let lit = 0; for (let i = 0; i < d.length; i += 4) lit += d[i] + d[i+1] + d[i+2] > 0;
                             return lit; })`);
           assert.ok(pictures.every((lit) => lit > 200), `previews drawn: ${pictures}`);
-          const {data} = await browser.send('Page.captureScreenshot', {
-              format : 'png',
-              clip : {
-                  ...(await browser.evaluate(`(() => { const r = document.getElementById('looks')
-                      .getBoundingClientRect(); return {x: r.x + scrollX, y: r.y + scrollY,
-                      width: r.width, height: r.height}; })()`)),
-                  scale : 1
-              },
-              captureBeyondViewport : true,
-          });
-          writeFileSync(join(out, 'glowmote-looks.png'), Buffer.from(data, 'base64'));
+          const box = await browser.evaluate(`(() => { const r = document.getElementById('looks')
+              .getBoundingClientRect(); return {x: r.x + scrollX, y: r.y + scrollY,
+              width: r.width, height: r.height}; })()`);
+          writeFileSync(join(out, 'glowmote-looks.png'), await browser.screenshot(box));
 
           await browser.evaluate(
               "document.getElementById('look-rain').click()");
@@ -285,7 +298,7 @@ check('the Looks panel: every look a live picture; choosing one, or ?look=, load
 
           await openLive(browser, '?look=rain');
           assert.deepEqual(await browser.evaluate(fields), rainValues);
-          await browser.send('Emulation.clearDeviceMetricsOverride');
+          await browser.setViewport(null);
       });
 
 check('an unknown look is refused with the banner', async (browser) => {
@@ -295,4 +308,4 @@ check('an unknown look is refused with the banner', async (browser) => {
                  /there is no look named "nosuchlook"; the looks are embers, /);
 });
 
-await runPageChecks({testName : 'live-test', chromium, checks});
+await runPageChecks({testName : 'live-test', browser : testedBrowser, checks, out});

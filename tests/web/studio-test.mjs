@@ -1,9 +1,9 @@
-// The page in headless Chromium, against the native glowmote-render: the still mode's pixels,
-// values that change the picture, settings files opened, refused and saved, and audio the browser
-// cannot decode. Also leaves a screenshot of the page for the README.
+// The page in headless Chromium or Firefox, against the native glowmote-render: the still mode's
+// pixels, values that change the picture, settings files opened, refused and saved, and audio the
+// browser cannot decode. Also leaves a screenshot of the page for the README.
 //
 // node studio-test.mjs --page build/web/glowmote-studio.html --render glowmote-render
-//                      [--chromium PATH] --out DIR
+//                      [--browser chromium|firefox] [--chromium PATH | --firefox PATH] --out DIR
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
 import {existsSync, mkdirSync, readFileSync, writeFileSync} from 'node:fs';
@@ -11,7 +11,7 @@ import {join} from 'node:path';
 import {canvasPixels, pageTestOptions, renderedFrame, runPageChecks} from './PageTest.mjs';
 import {writePcmWav} from './TestMusic.mjs';
 
-const {pageUrl, render, chromium, out} = pageTestOptions('studio-test');
+const {pageUrl, render, browser : testedBrowser, out} = pageTestOptions('studio-test');
 
 function differingPixels(a, b) {
     let count = 0;
@@ -33,21 +33,7 @@ async function openStill(browser, query) {
 async function typeInto(browser, id, text) {
     await browser.evaluate(
         `(() => { const e = document.getElementById('${id}'); e.focus(); e.select(); })()`);
-    await browser.send('Input.insertText', {text});
-}
-
-async function pressKey(browser, key, code, keyCode) {
-    for (const type of ['keyDown', 'keyUp']) {
-        await browser.send('Input.dispatchKeyEvent',
-                           {type, key, code, windowsVirtualKeyCode : keyCode});
-    }
-}
-
-async function chooseFile(browser, inputId, path) {
-    const {root} = await browser.send('DOM.getDocument', {});
-    const {nodeId} =
-        await browser.send('DOM.querySelector', {nodeId : root.nodeId, selector : `#${inputId}`});
-    await browser.send('DOM.setFileInputFiles', {nodeId, files : [ path ]});
+    await browser.typeText(text);
 }
 
 const fieldTexts =
@@ -55,7 +41,11 @@ const fieldTexts =
 const text = (id) => `document.getElementById('${id}').textContent`;
 
 const checks = [];
-function check(name, body) { checks.push({name, body}); }
+function check(name, body, skip) { checks.push({name, body, skip}); }
+// WebDriver BiDi has no way to drag a file from outside the browser.
+const NoFileDrops = {
+    firefox : 'WebDriver BiDi cannot drop files from outside the browser'
+};
 
 check('the still mode equals glowmote-render\'s frame, with the shipped settings', async (
                                                                                        browser) => {
@@ -106,7 +96,7 @@ check('moving a value changes the picture, from the keyboard', async (browser) =
     assert.match(await browser.evaluate(text('account-0')), /"-0\.3" gives -0\.3 \(well-formed\)/);
 
     await browser.evaluate("document.getElementById('slider-2').focus()");
-    await pressKey(browser, 'ArrowRight', 'ArrowRight', 39);
+    await browser.pressKey('ArrowRight');
     await browser.waitFor("document.getElementById('value-2').value === '1.45'", 'the slider step');
     await browser.waitFor("document.body.dataset.state === 'still-ready'",
                           'the still after the slider');
@@ -121,7 +111,7 @@ check('an opened file with a tab remark and a decimal comma shows their warnings
     const file = join(out, 'spoiled-glowmote.txt');
     writeFileSync(
         file, '0.2\tgravity\r\n1,5 size lost\r\n1.4 bounce\r\n1.0\r\n0.0\r\n0.1\r\n7 style\r\n');
-    await chooseFile(browser, 'settings-file', file);
+    await browser.chooseFile('settings-file', file);
     await browser.waitFor(`${text('settings-message')}.startsWith('Opened')`, 'the opened file');
     assert.deepEqual(await browser.evaluate(fieldTexts), [ '2', '1', '1.4', '1', '0', '0.1', '7' ]);
     assert.match(await browser.evaluate(text('account-0')),
@@ -139,50 +129,48 @@ check('a settings file dropped on the page is opened', async (browser) => {
     const file = join(out, 'dropped', 'glowmote.txt');
     mkdirSync(join(out, 'dropped'), {recursive : true});
     writeFileSync(file, '0.5 gravity\n2.5\n');
-    const data = {items : [], files : [ file ], dragOperationsMask : 1};
-    for (const type of ['dragEnter', 'dragOver', 'drop']) {
-        await browser.send('Input.dispatchDragEvent', {type, x : 600, y : 300, data});
-    }
+    await browser.dropFiles(600, 300, [ file ]);
     await browser.waitFor(`${text('settings-message')}.startsWith('Opened glowmote.txt')`,
                           'the dropped file');
     assert.deepEqual(await browser.evaluate(fieldTexts), [ '0.5', '2.5', '0', '0', '0', '0', '0' ]);
     assert.match(await browser.evaluate(text('warnings-2')), /BounceDivisor 0 divides by zero/);
-});
+}, NoFileDrops);
 
-check('a file the plug-in would refuse shows its message and changes nothing', async (browser) => {
-    await browser.navigate(pageUrl);
-    await browser.waitFor("document.body.dataset.state === 'live'", 'the live page');
-    await typeInto(browser, 'value-3', '2.5');
-    const before = await browser.evaluate(fieldTexts);
-    // A folder where the file should be: dropped, the plug-in's platform would refuse to read it;
-    // through the picker, the browser finds no file to read.
-    const folder = join(out, 'a-folder.txt');
-    mkdirSync(folder, {recursive : true});
-    const ways = [
-        {
-            give : () => chooseFile(browser, 'settings-file', folder),
-            message : 'File not found',
-        },
-        {
-            give : async () => {
-                const data = {items : [], files : [ folder ], dragOperationsMask : 1};
-                for (const type of ['dragEnter', 'dragOver', 'drop']) {
-                    await browser.send('Input.dispatchDragEvent', {type, x : 600, y : 300, data});
-                }
-            },
-            message : 'File access denied',
-        },
-    ];
-    for (const way of ways) {
-        await browser.evaluate("document.getElementById('settings-message').textContent = ''");
-        await way.give();
-        await browser.waitFor(`${text('settings-message')}.length > 0`, 'the message');
-        assert.equal(await browser.evaluate(text('settings-message')),
-                     `The plug-in would not start with this file: ${
-                         way.message}\na-folder.txt. Nothing was changed.`);
-        assert.deepEqual(await browser.evaluate(fieldTexts), before);
-    }
-});
+// A folder where the file should be: dropped, the plug-in's platform would refuse to read it;
+// through the picker, the browser finds no file to read.
+const RefusedWays = [
+    {
+        name : 'picked',
+        give : (browser, folder) => browser.chooseFile('settings-file', folder),
+        message : 'File not found',
+        skip : {firefox : 'Firefox gives a file input no folder (input.setFiles refuses one)'},
+    },
+    {
+        name : 'dropped',
+        give : (browser, folder) => browser.dropFiles(600, 300, [ folder ]),
+        message : 'File access denied',
+        skip : NoFileDrops,
+    },
+];
+for (const way of RefusedWays) {
+    check(`a file the plug-in would refuse, ${way.name}, shows its message and changes nothing`,
+          async (browser) => {
+              await browser.navigate(pageUrl);
+              await browser.waitFor("document.body.dataset.state === 'live'", 'the live page');
+              await typeInto(browser, 'value-3', '2.5');
+              const before = await browser.evaluate(fieldTexts);
+              const folder = join(out, 'a-folder.txt');
+              mkdirSync(folder, {recursive : true});
+              await browser.evaluate(
+                  "document.getElementById('settings-message').textContent = ''");
+              await way.give(browser, folder);
+              await browser.waitFor(`${text('settings-message')}.length > 0`, 'the message');
+              assert.equal(await browser.evaluate(text('settings-message')),
+                           `The plug-in would not start with this file: ${
+                               way.message}\na-folder.txt. Nothing was changed.`);
+              assert.deepEqual(await browser.evaluate(fieldTexts), before);
+          }, way.skip);
+}
 
 check('the saved file is the plug-in\'s format and reads back to the values shown',
       async (browser) => {
@@ -190,8 +178,7 @@ check('the saved file is the plug-in\'s format and reads back to the values show
           await browser.waitFor("document.body.dataset.state === 'live'", 'the live page');
           const downloads = join(out, 'downloads');
           mkdirSync(downloads, {recursive : true});
-          await browser.send('Browser.setDownloadBehavior',
-                             {behavior : 'allow', downloadPath : downloads}, null);
+          await browser.allowDownloads(downloads);
           // Odd values: the nearest doubles of long decimals, extremes, a negative zero,
           // hexadecimal.
           const typed = [
@@ -242,7 +229,7 @@ check(
         await browser.waitFor("document.body.dataset.state === 'live'", 'the live page');
         const bogus = join(out, 'not-music.mp3');
         writeFileSync(bogus, 'these bytes are no sound at all\n'.repeat(100));
-        await chooseFile(browser, 'audio-file', bogus);
+        await browser.chooseFile('audio-file', bogus);
         await browser.waitFor(`${text('music-message')}.length > 0`, 'the message');
         assert.match(
             await browser.evaluate(text('music-message')),
@@ -256,14 +243,13 @@ check(
         const wav = join(out, 'tone.wav');
         writePcmWav(wav, {rate : 22050, channels : 1, frames : 22050},
                     (i) => Math.round(Math.sin(i / 8) * 30000));
-        await chooseFile(browser, 'audio-file', wav);
+        await browser.chooseFile('audio-file', wav);
         await browser.waitFor(`${text('music-name')} === 'tone.wav'`, 'the decoded file');
     });
 
 check('every control is reached from the keyboard, and nothing scrolls sideways at 200%',
       async (browser) => {
-          await browser.send('Emulation.setDeviceMetricsOverride',
-                             {width : 640, height : 800, deviceScaleFactor : 2, mobile : false});
+          await browser.setViewport({width : 640, height : 800, deviceScaleFactor : 2});
           await browser.navigate(pageUrl);
           await browser.waitFor("document.body.dataset.state === 'live'", 'the live page');
           // The emulated window reaches the page later; measured before, nothing would scroll.
@@ -271,7 +257,7 @@ check('every control is reached from the keyboard, and nothing scrolls sideways 
                                 'the window at 640 by 800 and 200%');
           const reached = new Set();
           for (let k = 0; k < 100; ++k) {
-              await pressKey(browser, 'Tab', 'Tab', 9);
+              await browser.pressKey('Tab');
               reached.add(await browser.evaluate(
                   'document.activeElement.id || document.activeElement.name'));
           }
@@ -283,24 +269,23 @@ check('every control is reached from the keyboard, and nothing scrolls sideways 
           assert.ok(
               await browser.evaluate('document.documentElement.scrollWidth <= window.innerWidth'),
               'the page scrolls sideways at 200%');
-          await browser.send('Emulation.clearDeviceMetricsOverride');
+          await browser.setViewport(null);
       });
 
 check('screenshot of the live page', async (browser) => {
-    await browser.send('Emulation.setDeviceMetricsOverride',
-                       {width : 1280, height : 1400, deviceScaleFactor : 1, mobile : false});
+    await browser.setViewport({width : 1280, height : 1400, deviceScaleFactor : 1});
     await browser.navigate(pageUrl);
     await browser.waitFor('Number(document.body.dataset.frames) > 150', 'the fountain');
-    const {data} = await browser.send('Page.captureScreenshot', {format : 'png'});
-    writeFileSync(join(out, 'glowmote-studio.png'), Buffer.from(data, 'base64'));
-    await browser.send('Emulation.clearDeviceMetricsOverride');
+    writeFileSync(join(out, 'glowmote-studio.png'), await browser.screenshot());
+    await browser.setViewport(null);
 });
 
 // The page works from disk alone: it asks for nothing but itself and what it makes.
 const requested = [];
 check('the page asked for nothing from the network', async () => {
     assert.deepEqual(requested.filter((url) => !/^(file|data|blob):/.test(url)), []);
-    assert.ok(requested.some((url) => url.startsWith('file:')));
+    // Firefox tells of the page's data: addresses, not of the file itself.
+    assert.ok(requested.some((url) => /^(file|data):/.test(url)), 'no address was heard of');
 });
 
-await runPageChecks({testName : 'studio-test', chromium, checks, requested});
+await runPageChecks({testName : 'studio-test', browser : testedBrowser, checks, requested, out});

@@ -1,19 +1,19 @@
-// The Video panel in headless Chromium, against the native glowmote-render and FFmpeg: a WAV
-// file made into MP4 and WebM as a person would, checked with ffprobe and frame by frame; a
-// cancel and an undecodable file that save nothing. Also leaves a screenshot of the panel for
-// the README and prints which encoders this Chromium has.
+// The Video panel in headless Chromium or Firefox, against the native glowmote-render and FFmpeg:
+// a WAV file made into MP4 and WebM as a person would, checked with ffprobe, decoded without a
+// warning and compared frame by frame; a cancel and an undecodable file that save nothing. Also
+// leaves a screenshot of the panel for the README and prints which encoders this browser has.
 //
 // node video-test.mjs --page build/web/glowmote-studio.html --render glowmote-render
-//                     [--chromium PATH] --out DIR
+//                     [--browser chromium|firefox] [--chromium PATH | --firefox PATH] --out DIR
 import assert from 'node:assert/strict';
-import {execFileSync} from 'node:child_process';
+import {execFileSync, spawnSync} from 'node:child_process';
 import {existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync} from 'node:fs';
 import {basename, join} from 'node:path';
-import {pageTestOptions, runPageChecks} from './PageTest.mjs';
+import {pageTestOptions, runPageChecks, skipCheck} from './PageTest.mjs';
 import {decodePng} from './Png.mjs';
 import {writeWav} from './TestMusic.mjs';
 
-const {pageUrl, render, chromium, out} = pageTestOptions('video-test');
+const {pageUrl, render, browser : testedBrowser, out} = pageTestOptions('video-test');
 
 // glowmote-render's frames of the music, as RGBA, by frame number.
 function renderedFrames(music, frames, every, seed = 1) {
@@ -53,6 +53,15 @@ function psnr(a, b) {
     return mean === 0 ? Infinity : 10 * Math.log10((255 * 255) / mean);
 }
 
+// What FFmpeg warns of as it decodes the whole file; empty for a clean file.
+function decodeWarnings(path) {
+    const decoded =
+        spawnSync('ffmpeg', [ '-v', 'warning', '-nostdin', '-i', path, '-f', 'null', '-' ],
+                  {encoding : 'utf8'});
+    assert.equal(decoded.status, 0, decoded.stderr);
+    return decoded.stderr;
+}
+
 function probe(path) {
     return JSON.parse(execFileSync('ffprobe', [
         '-v', 'error', '-show_entries', 'stream=codec_type,codec_name:format=duration', '-of',
@@ -72,8 +81,7 @@ const choose = (browser, id, value) => browser.evaluate(`(() => {
 async function downloadsFolder(browser, name) {
     const folder = join(out, `downloads-${name}`);
     mkdirSync(folder, {recursive : true});
-    await browser.send('Browser.setDownloadBehavior', {behavior : 'allow', downloadPath : folder},
-                       null);
+    await browser.allowDownloads(folder);
     return folder;
 }
 
@@ -98,7 +106,7 @@ writeWav(song, 4);
 const musicSeconds = 4;
 
 const checks = [];
-function check(name, body) { checks.push({name, body}); }
+function check(name, body, skip) { checks.push({name, body, skip}); }
 
 // The formats the page offers here; null until the first check has found them.
 let offered = null;
@@ -106,9 +114,11 @@ function offers(format) {
     assert.ok(offered !== null, 'the formats offered were not found');
     return format ? offered.includes(format) : offered.length > 0;
 }
-check('the encoders this Chromium has', async (browser) => {
-    await openLive(browser);
-    const found = await browser.evaluate(`(async () => {
+check(
+    'the formats offered are what this browser\'s encoders make; the note says what is missing',
+    async (browser) => {
+        await openLive(browser);
+        const found = await browser.evaluate(`(async () => {
   const size = {width : 400, height : 300, bitrate : 2000000, framerate : 60};
   const video = {avc1 : 'avc1.42001f', vp09 : 'vp09.00.10.08'};
   const audio = {aac : 'mp4a.40.2', opus : 'opus'};
@@ -122,29 +132,39 @@ check('the encoders this Chromium has', async (browser) => {
   }
   return result;
 })()`);
-    console.log(`  encoders here: ${JSON.stringify(found)}`);
-    offered =
-        (await browser.evaluate('document.body.dataset.videoFormats')).split(' ').filter(Boolean);
-    console.log(`  formats offered: ${offered.join(', ') || 'none'}`);
-    assert.equal(offered.includes('mp4'), found.avc1 && (found.aac || found.opus));
-    assert.equal(offered.includes('webm'), found.vp09 && found.opus);
-    if (!offered.includes('mp4')) {
-        assert.match(await browser.evaluate(
-                         "document.querySelector('#video-format option[value=mp4]').textContent"),
-                     /not offered, this browser has no/);
-    }
-});
+        console.log(`  encoders here: ${JSON.stringify(found)}`);
+        offered = (await browser.evaluate('document.body.dataset.videoFormats'))
+                      .split(' ')
+                      .filter(Boolean);
+        console.log(`  formats offered: ${offered.join(', ') || 'none'}`);
+        assert.equal(offered.includes('mp4'), found.avc1 && (found.aac || found.opus));
+        assert.equal(offered.includes('webm'), found.vp09 && found.opus);
+        const mp4Option = await browser.evaluate(
+            "document.querySelector('#video-format option[value=mp4]').textContent");
+        const note = await browser.evaluate(text('video-formats-note'));
+        if (!offered.includes('mp4')) {
+            assert.match(mp4Option, /not offered, this browser has no/);
+        } else if (!found.aac) {
+            // Offered with its second sound codec: the note says which it lacks.
+            assert.equal(mp4Option, 'MP4 (H.264) with Opus sound');
+            assert.match(note,
+                         /(^| )MP4 \(H\.264\): Opus sound, this browser has no AAC encoder\.( |$)/);
+        } else {
+            assert.doesNotMatch(note, /MP4/);
+        }
+        if (offered.includes('webm')) {
+            assert.doesNotMatch(note, /WebM/);
+        }
+    });
 
 check('a browser without an H.264 encoder: mp4 shown as not offered, with the reason',
       async (browser) => {
           // The browser's answer for H.264, before the page asks.
-          const {identifier} = await browser.send('Page.addScriptToEvaluateOnNewDocument', {
-              source : `{
+          const script = await browser.addScriptOnNewPages(`{
   const asks = VideoEncoder.isConfigSupported.bind(VideoEncoder);
   VideoEncoder.isConfigSupported = async (config) =>
       config.codec.startsWith('avc') ? {supported : false, config} : asks(config);
-}`
-          });
+}`);
           try {
               await openLive(browser);
               const option = "document.querySelector('#video-format option[value=mp4]')";
@@ -156,7 +176,7 @@ check('a browser without an H.264 encoder: mp4 shown as not offered, with the re
               assert.equal(await browser.evaluate("document.getElementById('video-format').value"),
                            offers('webm') ? 'webm' : 'mp4');
           } finally {
-              await browser.send('Page.removeScriptToEvaluateOnNewDocument', {identifier});
+              await browser.removeScriptOnNewPages(script);
           }
       });
 
@@ -196,14 +216,16 @@ for (const [format, music] of [[ 'mp4', song ], [ 'webm', song ], [ 'webm', flac
     check(`${format} of a 4 s ${basename(music)}: glowmote-render's frames, the music's length`,
           async (browser) => {
               if (!offers(format)) {
-                  console.log(`  skipped: this Chromium does not encode ${format}`);
-                  return;
+                  skipCheck(`this browser does not encode ${format}`);
               }
               const downloads =
                   await makeVideo(browser, music, format, `${format}-${basename(music)}`);
               const saved = join(downloads, `song.${format}`);
+              await browser.waitFor("['done', 'failed'].includes(document.body.dataset.video)",
+                                    'the video made', 120000);
+              assert.equal(await browser.evaluate('document.body.dataset.video'), 'done',
+                           await browser.evaluate(text('video-message')));
               await waitForFile(saved, 120000);
-              await browser.waitFor("document.body.dataset.video === 'done'", 'the video made');
 
               const {streams, format : container} = probe(saved);
               const codecs = Object.fromEntries(streams.map((s) => [s.codec_type, s.codec_name]));
@@ -213,6 +235,7 @@ for (const [format, music] of [[ 'mp4', song ], [ 'webm', song ], [ 'webm', flac
                         `sound codec ${codecs.audio}`);
               assert.ok(Math.abs(Number(container.duration) - musicSeconds) <= 1 / 60 + 1e-3,
                         `lasts ${container.duration} s`);
+              assert.equal(decodeWarnings(saved), '', 'FFmpeg warns as it decodes the file');
 
               const expected = renderedFrames(music, 120, 20);
               const frame120 = videoFrame(saved, 120);
@@ -228,8 +251,7 @@ for (const [format, music] of [[ 'mp4', song ], [ 'webm', song ], [ 'webm', flac
 
 check('the seed typed into the Seed box counts, without Start again', async (browser) => {
     if (!offers()) {
-        console.log('  skipped: no format offered');
-        return;
+        skipCheck('no format offered');
     }
     const seeded = join(out, 'seeded.wav');
     writeWav(seeded, 1);
@@ -239,7 +261,7 @@ check('the seed typed into the Seed box counts, without Start again', async (bro
     await browser.waitFor(`${text('music-name')} === 'seeded.wav'`, 'the music');
     await browser.evaluate(
         "(() => { const e = document.getElementById('seed'); e.focus(); e.select(); })()");
-    await browser.send('Input.insertText', {text : '7'});
+    await browser.typeText('7');
     await choose(browser, 'video-format', offered[0]);
     await click(browser, 'make-video');
     const saved = join(downloads, `seeded.${offered[0]}`);
@@ -254,16 +276,20 @@ check('the seed typed into the Seed box counts, without Start again', async (bro
     assert.ok(far < near - 6, 'frame 30 is as near to seed 1\'s');
 });
 
-check('a file whose sound cannot be decoded gives the message and saves nothing', async (
-                                                                                      browser) => {
-    const downloads = await makeVideo(browser, spoiled, offers() ? offered[0] : 'mp4', 'spoiled');
-    await browser.waitFor("document.body.dataset.video === 'failed'", 'the failure', 60000);
-    assert.match(
-        await browser.evaluate(text('video-message')),
-        /^Cannot make a video of spoiled\.m4a: the browser cannot decode it as audio \(.+\)\.$/);
-    await liveFountainGoesOn(browser);
-    assert.deepEqual(readdirSync(downloads), []);
-});
+check(
+    'a file whose sound cannot be decoded gives the message and saves nothing', async (browser) => {
+        const downloads =
+            await makeVideo(browser, spoiled, offers() ? offered[0] : 'mp4', 'spoiled');
+        await browser.waitFor("document.body.dataset.video === 'failed'", 'the failure', 60000);
+        assert.match(
+            await browser.evaluate(text('video-message')),
+            /^Cannot make a video of spoiled\.m4a: the browser cannot decode it as audio \(.+\)\.$/);
+        await liveFountainGoesOn(browser);
+        assert.deepEqual(readdirSync(downloads), []);
+    }, {
+        firefox :
+            'Firefox will not play this spoiled file at all, so it never is the music of a video'
+    });
 
 // Streaming to a chosen file, with the browser's save dialog and file stood in for: each way it
 // goes wrong gives its message and leaves the file unwritten (its writable aborted, not closed).
@@ -292,8 +318,7 @@ for (const [failure, message, log] of [
         `streaming to a chosen file, ${failure === 'none' ? 'written whole' : `${failure} fails`}`,
         async (browser) => {
             if (!offers('webm')) {
-                console.log('  skipped: this Chromium does not encode webm');
-                return;
+                skipCheck('this browser does not encode webm');
             }
             await openLive(browser);
             await browser.chooseFile('audio-file', song);
@@ -306,13 +331,13 @@ for (const [failure, message, log] of [
                                   'the panel ready again');
             assert.deepEqual(await browser.evaluate('window.fileLog'), log);
             await liveFountainGoesOn(browser);
-        });
+        },
+        {firefox : 'Firefox lets no page write a file it chose: the panel offers only downloads'});
 }
 
 check('cancel halfway saves nothing and brings the live fountain back', async (browser) => {
     if (!offers()) {
-        console.log('  skipped: no format offered');
-        return;
+        skipCheck('no format offered');
     }
     const longer = join(out, 'longer.wav');
     writeWav(longer, 60);
@@ -325,10 +350,7 @@ check('cancel halfway saves nothing and brings the live fountain back', async (b
   const r = document.getElementById('video').getBoundingClientRect();
   return {x : r.left + scrollX, y : r.top + scrollY, width : r.width, height : r.height};
 })()`);
-    const {data} = await browser.send(
-        'Page.captureScreenshot',
-        {format : 'png', clip : {...box, scale : 1}, captureBeyondViewport : true});
-    writeFileSync(join(out, 'glowmote-studio-video.png'), Buffer.from(data, 'base64'));
+    writeFileSync(join(out, 'glowmote-studio-video.png'), await browser.screenshot(box));
 
     assert.match(await browser.evaluate(text('video-progress-line')), / of 1:00 made/);
     await click(browser, 'cancel-video');
@@ -346,4 +368,4 @@ check('the page asked for nothing from the network', async () => {
     assert.deepEqual(requested.filter((url) => !/^(file|data|blob):/.test(url)), []);
 });
 
-await runPageChecks({testName : 'video-test', chromium, checks, requested});
+await runPageChecks({testName : 'video-test', browser : testedBrowser, checks, requested, out});

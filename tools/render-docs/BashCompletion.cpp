@@ -18,7 +18,8 @@ std::string KindOf(const OptionRow& row) {
         }
         return words;
     }
-    if (row.Argument == "FILE") {
+    // A file, or a value that may be one (--background: a colour or a picture).
+    if (row.Argument == "FILE" || !row.Extensions.empty()) {
         std::string files = "files";
         if (!row.Extensions.empty()) {
             files += ' ';

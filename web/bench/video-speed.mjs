@@ -57,7 +57,7 @@ try {
         await browser.waitFor("document.getElementById('music-name').textContent === 'song.wav'",
                               'the music');
         await browser.evaluate(`(() => {
-  for (const [id, value] of [['video-format', '${format}'], ['video-scale', '${scale}']]) {
+  for (const [id, value] of [['video-format', '${format}'], ['video-size', '${scale}']]) {
     const e = document.getElementById(id);
     e.value = value;
     e.dispatchEvent(new Event('change'));

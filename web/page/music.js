@@ -151,6 +151,12 @@ export function startAt(seconds) {
 // The playback position in sample frames of the music.
 export function positionFrames() { return Math.floor(positionSeconds() * musicRate()); }
 
+// Where playback is in the music, in seconds from its start (it loops).
+export function playbackSeconds() {
+    const length = musicSeconds();
+    return ((positionSeconds() % length) + length) % length;
+}
+
 export function showMusic() {
     $('sound-hint').hidden = !music.context || music.context.state === 'running';
     $('music-name').textContent = music.name;

@@ -8,9 +8,19 @@ export const VideoFormats = {
     mp4 : {extension : 'mp4', video : 'avc', audio : [ 'aac', 'opus' ], words : 'MP4 (H.264)'},
     webm : {extension : 'webm', video : 'vp9', audio : [ 'opus' ], words : 'WebM (VP9)'},
 };
-export const VideoScales = [ 1, 2, 3 ];
-export const VideoRates = [ '60', '50', '30', '30000/1001' ];
-export const AudioBitrate = 128000;
+// The frame's shapes: the fountain alone at a whole scale, or a frame of its own size, as
+// glowmote-render's --video-scale and --video-size take them.
+// 'other' is a size of the user's own, `size` (WxH), which glowmote-render's checks judge.
+export const VideoShapes = [ '1', '2', '3', '1080p', '720p', '4k', 'vertical', 'square', 'other' ];
+export const VideoFits = [ 'whole', 'fill' ];
+export const VideoRates = [ '60', '50', '30', '25', '24', '30000/1001' ];
+// What each quality keeps: bits per pixel of the fountain per frame (the panel around it stands
+// still and costs next to nothing), and the sound's bit rate.
+export const VideoQualities = {
+    high : {bitsPerPixel : 0.45, audio : 192000},
+    standard : {bitsPerPixel : 0.3, audio : 128000},
+    small : {bitsPerPixel : 0.15, audio : 96000},
+};
 // A download is held in the page's memory until it is handed to the browser.
 export const DownloadLimitBytes = PageMemoryLimitBytes;
 
@@ -20,31 +30,32 @@ export function framesPerSecond(fps) {
     return Number(numerator) / Number(denominator);
 }
 
-// How many frames glowmote-render makes of music `musicFrames` sample frames long: each frame
-// whose tick, floor(k × 1000 / fps) ms, still falls inside the music. The module counts the
-// run's frames itself; this tells the sound track's length before the music is decoded.
-export function runFrameCount({musicFrames, rate, fps}) {
-    const [numerator, denominator = '1'] = String(fps).split('/').map(Number);
-    const tick = (k) => Math.floor((k * 1000 * denominator) / numerator);
-    let frames = 0;
-    while (Math.floor((tick(frames + 1) * rate) / 1000) < musicFrames) {
-        ++frames;
-    }
-    return frames;
-}
-
-// An empty text for options the panel offers, else what is wrong with them.
-export function checkVideoOptions({format, scale, fps}) {
+// An empty text for options the panel offers, else what is wrong with them. The rest (times,
+// colours) glowmote-render's own checks in the module judge.
+export function checkVideoOptions({format, shape, fit, fps, quality}) {
     if (!Object.hasOwn(VideoFormats, format)) {
         return `the format is mp4 or webm, not ${format}`;
     }
-    if (!VideoScales.includes(Number(scale))) {
-        return `the scale is 1, 2 or 3, not ${scale}`;
+    if (!VideoShapes.includes(String(shape))) {
+        return `the frame is ${VideoShapes.join(', ')}, not ${shape}`;
+    }
+    if (!VideoFits.includes(fit)) {
+        return `the fit is whole or fill, not ${fit}`;
     }
     if (!VideoRates.includes(String(fps))) {
-        return `the frame rate is 60, 50, 30 or 30000/1001, not ${fps}`;
+        return `the frame rate is ${VideoRates.join(', ')}, not ${fps}`;
+    }
+    if (!Object.hasOwn(VideoQualities, quality)) {
+        return `the quality is high, standard or small, not ${quality}`;
     }
     return '';
+}
+
+// glowmote-render's arguments for the frame: its shape and the fountain's fit in it.
+export function shapeArguments({shape, size, fit}) {
+    return /^[0-9]+$/.test(String(shape))
+               ? [ '--video-scale', String(shape) ]
+               : [ '--video-size', shape === 'other' ? String(size ?? '') : shape, '--video-fit', fit ];
 }
 
 // The saved file's name: the music's, with the format's extension in place of its own;
@@ -60,21 +71,23 @@ export function videoFileName(musicName, format) {
     return name.toLowerCase() === base.toLowerCase() ? `${stem}-glowmote.${extension}` : name;
 }
 
-// The video's bit rate: enough bits per pixel that the sprites' edges survive the codec.
-export function videoBitrate({scale, fps}) {
-    return Math.round(400 * scale * 300 * scale * framesPerSecond(fps) * 0.3);
+// The video's bit rate: enough bits per pixel of the fountain (`pixels` of it) that the
+// sprites' edges survive the codec.
+export function videoBitrate({pixels, fps, quality}) {
+    return Math.round(pixels * framesPerSecond(fps) * VideoQualities[quality].bitsPerPixel);
 }
 
 // A generous guess at the file's size: the encoders keep to their rates give or take a little.
-export function estimatedBytes({scale, fps, seconds}) {
-    return Math.ceil(((videoBitrate({scale, fps}) + AudioBitrate) * seconds * 1.25) / 8);
+export function estimatedBytes({pixels, fps, quality, seconds}) {
+    const rate = videoBitrate({pixels, fps, quality}) + VideoQualities[quality].audio;
+    return Math.ceil((rate * seconds * 1.25) / 8);
 }
 
 // Why a download of this size cannot be made, else an empty text.
 export function downloadRefusal(bytes, limit = DownloadLimitBytes) {
     const past = pastMemoryLimit('the video', bytes, limit);
-    return past && `${past}; choose a smaller scale or a lower frame rate, or choose where to ` +
-                       'save it';
+    return past && `${past}; choose a smaller frame, a lower rate or quality, a shorter clip, or ` +
+                       'where to save it';
 }
 
 // Seconds as m:ss, or h:mm:ss from an hour on.

@@ -169,18 +169,65 @@ export function videoMusicSamples(first, count) {
     return m.HEAP16.slice(at, at + count * channels);
 }
 
-// Returns an empty text and the number of frames when the run has begun, else the reason.
-export function beginVideo({seed, fps, scale, values}) {
-    const error = m.ccall('studio_video_begin', 'string', [ 'string', 'string', 'number', 'number' ],
-                          [ String(seed), String(fps), scale, settingsList(values) ]);
-    return {error, frames : error ? 0 : m._studio_video_frames()};
+// glowmote-render's arguments into the scratch bytes, each ended by a NUL byte.
+function copyArguments(args) {
+    copyIn(new TextEncoder().encode(args.map((arg) => `${arg}\0`).join('')));
 }
+
+// The plan of a video with glowmote-render's arguments `args` of music `musicFrames` long at
+// `rate`, the panel holding `parts` (VideoParts): {error} or {plan} with the frame's layout (see
+// web/StudioSession.h).
+export function planVideo({args, parts, musicFrames, rate}) {
+    copyArguments(args);
+    const answer = text(m._studio_video_plan(parts, musicFrames, rate));
+    return answer.startsWith('{') ? {plan : JSON.parse(answer)} : {error : answer};
+}
+
+export const VideoParts = {
+    title : 1,
+    artist : 2,
+    album : 4,
+    cover : 8
+};
+
+// A picture for the video's frame, {width, height, data} with RGBA bytes: `which` is
+// 'background' or 'cover'; null takes it away. An empty text, else the reason.
+export function setVideoPicture(which, picture) {
+    if (picture) {
+        copyIn(picture.data);
+    }
+    return text(m._studio_video_picture(which === 'background' ? 0 : 1,
+                                        picture ? picture.width : 0, picture ? picture.height : 0));
+}
+
+// The run, with the music and pictures handed over before: {error} or {plan}.
+export function beginVideo({args, parts, values}) {
+    const list = settingsList(values);
+    copyArguments(args);
+    const error = text(m._studio_video_begin(parts, list));
+    return error ? {error} : {plan : JSON.parse(text(m._studio_video_plan_json()))};
+}
+
+// The frame's base (background and cover) as RGBA bytes (a copy), and the base with the text
+// drawn on it handed back.
+export function videoBase(width, height) {
+    const pointer = m._studio_video_base();
+    return m.HEAPU8.slice(pointer, pointer + width * height * 4);
+}
+
+export function setVideoBase(rgba) {
+    copyIn(rgba);
+    m._studio_video_set_base();
+}
+
+// Steps up to `count` of the frames before the clip; true once at its start.
+export function skipToClip(count) { return m._studio_video_skip(count) !== 0; }
 
 // The next frame's picture as RGBA bytes (valid until the next call into the module), or null
 // once every frame is made.
-export function nextVideoFrame(scale) {
+export function nextVideoFrame(width, height) {
     const pointer = m._studio_video_next();
-    return pointer ? picturePixels(pointer, Width * scale, Height * scale) : null;
+    return pointer ? picturePixels(pointer, width, height) : null;
 }
 
 export function endVideo() { m._studio_video_end(); }

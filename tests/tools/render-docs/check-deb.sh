@@ -54,7 +54,8 @@ audio_files="a.wav b.FLAC c.mp4 sub "
 if grep -q "cannot write videos" help.txt; then
   audio_files="a.wav sub " # it reads WAV files only
 else
-  libraries+=(libavformat libavcodec libswresample libavutil libgif)
+  libraries+=(libavformat libavcodec libswresample libavutil libgif libharfbuzz libfreetype
+              libfontconfig fonts-dejavu-core)
 fi
 for library in "${libraries[@]}"; do
   [[ ", $depends" == *", $library"* ]] || fail "Depends names no $library: $depends"
@@ -88,7 +89,7 @@ MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l page.1 2>warnings.txt > /dev/null |
 [ -s warnings.txt ] && fail "groff warns: $(head -3 warnings.txt)"
 
 # The completion: the options after nothing or a dash, and after a value's option what it takes.
-mkdir -p songs/sub && touch songs/a.wav songs/b.FLAC songs/c.mp4 songs/d.gif songs/e.txt songs/f.bmp
+mkdir -p songs/sub && touch songs/a.wav songs/b.FLAC songs/c.mp4 songs/d.gif songs/e.txt songs/f.bmp songs/g.png
 complete_words() { # WORD... (the last one, maybe empty, being completed), run in songs/
   (cd songs && bash -c '
     source "$1"; shift
@@ -104,7 +105,11 @@ while IFS='|' read -r before current want; do
   [ "$got" = "$want" ] || fail "completing '$before' '$current': '$got', expected '$want'"
 done <<CASES
 |--|$all_options
-|--vi|--video --video-scale 
+|--vi|--video --video-bitrate --video-fit --video-scale --video-size 
+--video-size|v|vertical 
+--video-fit||fill whole 
+--quality|s|small standard 
+--background||g.png sub 
 --audio||$audio_files
 --wav||$audio_files
 --video||c.mp4 sub 

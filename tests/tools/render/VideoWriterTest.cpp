@@ -26,9 +26,12 @@ TEST(VideoWriter, DroppedInTheMiddleOfARun) {
         VideoWriter video;
         std::string error;
         const std::string path = std::string(folder) + "/" + name;
-        ASSERT_TRUE(
-            video.Open(path, path, CanvasWidth, CanvasHeight, 2, FrameRate{60, 1}, silence, error))
-            << error;
+        // A composed frame (a panel beside the fountain, a fade) keeps the converter busiest.
+        VideoFrameSetup frame;
+        frame.Layout = LayOutVideoFrame({1280, 720, VideoFit::Fill, true, true, false, true});
+        frame.Frames = 100;
+        frame.FadeFrames = 10;
+        ASSERT_TRUE(video.Open(path, path, frame, {}, FrameRate{60, 1}, silence, error)) << error;
         for (int frame = 0; frame < 40; ++frame) {
             rgb[static_cast<size_t>(frame) * 3 * 997 % rgb.size()] = 255;
             ASSERT_TRUE(video.AddFrame(rgb.data(), error)) << error;

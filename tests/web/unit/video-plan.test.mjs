@@ -10,8 +10,8 @@ import {
     downloadRefusal,
     estimatedBytes,
     progressLine,
-    runFrameCount,
     secondsLeft,
+    shapeArguments,
     videoFileName
 } from '../../../web/page/video-plan.js';
 
@@ -37,26 +37,48 @@ test('the saved file is named after the music', () => {
     }
 });
 
-test('only the offered options pass', () => {
-    assert.equal(checkVideoOptions({format : 'mp4', scale : 1, fps : '60'}), '');
-    assert.equal(checkVideoOptions({format : 'webm', scale : '3', fps : '30000/1001'}), '');
-    assert.match(checkVideoOptions({format : 'avi', scale : 1, fps : '60'}), /format/);
-    assert.match(checkVideoOptions({format : 'toString', scale : 1, fps : '60'}), /format/);
-    assert.match(checkVideoOptions({format : 'mp4', scale : 4, fps : '60'}), /scale/);
-    assert.match(checkVideoOptions({format : 'mp4', scale : 1, fps : '29.97'}), /frame rate/);
+test('only the offered options pass, as glowmote-render\'s arguments for the frame', () => {
+    const fine = {format : 'mp4', shape : '1', fit : 'whole', fps : '60', quality : 'standard'};
+    assert.equal(checkVideoOptions(fine), '');
+    assert.equal(checkVideoOptions({...fine, format : 'webm', shape : 'vertical', fit : 'fill',
+                                    fps : '30000/1001', quality : 'small'}),
+                 '');
+    for (const [wrong, field] of [
+             [ {format : 'avi'}, /format/ ],
+             [ {format : 'toString'}, /format/ ],
+             [ {shape : '4'}, /frame is/ ],
+             [ {shape : '1920x1080'}, /frame is/ ],
+             [ {fit : 'stretch'}, /fit/ ],
+             [ {fps : '29.97'}, /frame rate/ ],
+             [ {quality : 'best'}, /quality/ ],
+             [ {quality : 'constructor'}, /quality/ ],
+    ]) {
+        assert.match(checkVideoOptions({...fine, ...wrong}), field, JSON.stringify(wrong));
+    }
+    // The fountain alone takes a scale, and no fit; a frame of its own both.
+    assert.deepEqual(shapeArguments({shape : '2', fit : 'fill'}), [ '--video-scale', '2' ]);
+    assert.deepEqual(shapeArguments({shape : 'square', fit : 'fill'}),
+                     [ '--video-size', 'square', '--video-fit', 'fill' ]);
+    assert.deepEqual(shapeArguments({shape : 'other', size : '1600x900', fit : 'whole'}),
+                     [ '--video-size', '1600x900', '--video-fit', 'whole' ]);
 });
 
 test('a download past the limit is refused before it starts', () => {
     assert.equal(downloadRefusal(DownloadLimitBytes), '');
     assert.match(downloadRefusal(DownloadLimitBytes + 1),
                  /^the video would take about 1024 MB, past the 1024 MB the page can hold; /);
-    // Four minutes at the smallest size fit; two hours at the largest do not.
-    assert.equal(downloadRefusal(estimatedBytes({scale : 1, fps : '60', seconds : 240})), '');
-    assert.notEqual(downloadRefusal(estimatedBytes({scale : 3, fps : '60', seconds : 7200})), '');
-    // The size grows with the scale's area and the rate.
-    const small = estimatedBytes({scale : 1, fps : '30', seconds : 60});
-    assert.ok(estimatedBytes({scale : 2, fps : '30', seconds : 60}) > 3 * small);
-    assert.ok(estimatedBytes({scale : 1, fps : '60', seconds : 60}) > 1.8 * small);
+    const plan = {pixels : 400 * 300, fps : '60', quality : 'standard'};
+    // Four minutes at the smallest size fit; two hours of a 1080p frame's fountain do not.
+    assert.equal(downloadRefusal(estimatedBytes({...plan, seconds : 240})), '');
+    assert.notEqual(downloadRefusal(estimatedBytes({...plan, pixels : 1440 * 1080, seconds : 7200})),
+                    '');
+    // The size grows with the fountain's area, the rate and the quality.
+    const small = estimatedBytes({...plan, fps : '30', seconds : 60});
+    assert.ok(estimatedBytes({...plan, fps : '30', pixels : 4 * 400 * 300, seconds : 60}) >
+              3 * small);
+    assert.ok(estimatedBytes({...plan, seconds : 60}) > 1.8 * small);
+    assert.ok(estimatedBytes({...plan, fps : '30', quality : 'high', seconds : 60}) > 1.4 * small);
+    assert.ok(estimatedBytes({...plan, fps : '30', quality : 'small', seconds : 60}) < 0.6 * small);
 });
 
 test('the time left and the progress line', () => {
@@ -74,19 +96,4 @@ test('the time left and the progress line', () => {
     assert.equal(progressLine({made : 1, total : 600, elapsed : 2.9}), '0:01 of 10:00 made');
     assert.equal(progressLine({made : 6, total : 600, elapsed : 3}),
                  '0:06 of 10:00 made, 4:57 left, 2.0 times real time');
-});
-
-test('the run lasts as many frames as glowmote-render makes of the music', () => {
-    const cases = [
-        // 4 s: frame 240's tick, 4000 ms, is the music's end, so it is left out.
-        [ {musicFrames : 4 * 44100, rate : 44100, fps : '60'}, 239 ],
-        [ {musicFrames : 4 * 44100 + 1, rate : 44100, fps : '60'}, 240 ],
-        [ {musicFrames : 30 * 48000, rate : 48000, fps : '30000/1001'}, 899 ],
-        [ {musicFrames : 44, rate : 44100, fps : '60'}, 0 ], // shorter than a tick
-        [ {musicFrames : 45, rate : 44100, fps : '60'}, 0 ], // frame 1's tick, 16 ms, is past it
-        [ {musicFrames : 706, rate : 44100, fps : '60'}, 1 ],
-    ];
-    for (const [run, expected] of cases) {
-        assert.equal(runFrameCount(run), expected, JSON.stringify(run));
-    }
 });

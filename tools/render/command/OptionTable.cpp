@@ -4,6 +4,9 @@
 
 #include "tools/render/command/OptionValues.h"
 
+#include "offscreen/SoftwareCanvas.h"
+#include "offscreen/VideoClip.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -33,6 +36,18 @@ constexpr std::string_view VideoBuilt = "";
 #else
 constexpr std::string_view VideoBuilt = "videos";
 #endif
+
+constexpr std::string_view FitNames[] = {"whole", "fill"};
+constexpr std::string_view QualityNames[] = {"high", "standard", "small"};
+constexpr std::string_view VideoSizeNameList[] = {"1080p", "720p", "4k", "vertical", "square"};
+// The names of the layout's sizes, as a list of names for the completion.
+static_assert([] {
+    bool same = std::size(VideoSizeNameList) == std::size(NamedVideoSizes);
+    for (size_t i = 0; same && i < std::size(NamedVideoSizes); ++i) {
+        same = VideoSizeNameList[i] == NamedVideoSizes[i].Name;
+    }
+    return same;
+}());
 
 constexpr PixelFormat Formats[] = {PixelFormat::Xrgb8888, PixelFormat::Rgb888, PixelFormat::Rgb565,
                                    PixelFormat::Rgb555, PixelFormat::Pal8};
@@ -105,6 +120,97 @@ bool StoreFormat(std::string_view value, RenderOptions& options) {
     return ParseChoice(value, FormatNames, index) && (options.Format = Formats[index], true);
 }
 
+bool StoreStart(std::string_view value, RenderOptions& options) {
+    double seconds = 0;
+    return ParseTime(value, seconds) && (options.Start = seconds, true);
+}
+
+bool StoreDuration(std::string_view value, RenderOptions& options) {
+    double seconds = 0;
+    return ParseTime(value, seconds) && seconds > 0 && (options.Duration = seconds, true);
+}
+
+bool StoreVideoScale(std::string_view value, RenderOptions& options) {
+    options.VideoScaleGiven = true;
+    return StoreWhole<&RenderOptions::VideoScale, 1, MaxVideoScale>(value, options);
+}
+
+// A name, or WxH with even sides (yuv420p halves both) up to MaxVideoSide.
+bool StoreVideoSize(std::string_view value, RenderOptions& options) {
+    for (const NamedVideoSize& size : NamedVideoSizes) {
+        if (value == size.Name) {
+            options.VideoWidth = size.Width;
+            options.VideoHeight = size.Height;
+            return true;
+        }
+    }
+    int32_t width = 0, height = 0;
+    if (!ParseSize(value, MaxVideoSide, width, height) || width % 2 != 0 || height % 2 != 0) {
+        return false;
+    }
+    options.VideoWidth = width;
+    options.VideoHeight = height;
+    return true;
+}
+
+bool StoreFit(std::string_view value, RenderOptions& options) {
+    size_t index = 0;
+    return ParseChoice(value, FitNames, index) &&
+           (options.Fit = index == 0 ? VideoFit::Whole : VideoFit::Fill, true);
+}
+
+// "#rrggbb" is a colour; anything else a picture's path, read before the run.
+bool StoreBackground(std::string_view value, RenderOptions& options) {
+    options.Background = value;
+    options.BackgroundColour.reset();
+    if (value.empty()) {
+        return false;
+    }
+    if (!value.starts_with('#')) {
+        return true;
+    }
+    uint32_t colour = 0;
+    return ParseColour(value, colour) && (options.BackgroundColour = colour, true);
+}
+
+bool StoreFade(std::string_view value, RenderOptions& options) {
+    return ParseNonNegativeNumber(value, options.Fade) && options.Fade <= 60;
+}
+
+bool StoreQuality(std::string_view value, RenderOptions& options) {
+    size_t index = 0;
+    return ParseChoice(value, QualityNames, index) &&
+           (options.Quality = static_cast<VideoQuality>(index), true);
+}
+
+// "8000000", "8000k" or "8M" bits per second, from 10k to 1000M.
+bool StoreBitrate(std::string_view value, RenderOptions& options) {
+    int64_t unit = 1;
+    if (value.ends_with('k') || value.ends_with('K')) {
+        unit = 1000;
+        value.remove_suffix(1);
+    } else if (value.ends_with('M')) {
+        unit = 1000000;
+        value.remove_suffix(1);
+    }
+    int64_t number = 0;
+    if (!ParseWholeNumber(value, 1, int64_t{1000000000} / unit, number) || number * unit < 10000) {
+        return false;
+    }
+    options.VideoBitrate = number * unit;
+    return true;
+}
+
+bool StoreTitle(std::string_view value, RenderOptions& options) {
+    options.Title = std::string(value);
+    return true;
+}
+
+bool StoreArtist(std::string_view value, RenderOptions& options) {
+    options.Artist = std::string(value);
+    return true;
+}
+
 constexpr OptionRow Table[] = {
     {.Name = "--audio",
      .Aliases = "--wav",
@@ -157,6 +263,23 @@ constexpr OptionRow Table[] = {
      .Help = "S x F frames, rounded down\n"
              "(default: every frame whose tick still falls inside the audio)",
      .NeedsRun = true},
+    {.Name = "--start",
+     .Argument = "TIME",
+     .Group = OptionGroup::Time,
+     .Store = StoreStart,
+     .Expected = "a time, 0 or more: seconds (75.5) or m:ss.ms (1:15.5)",
+     .Help = "a clip from TIME into the song (seconds, 75.5, or m:ss.ms, 1:15.5) for\n"
+             "every output: the sound from there, and the frames the whole run has there,\n"
+             "byte for byte (the fountain runs from the song's start, drawing nothing,\n"
+             "up to TIME); PNG frames keep the song's frame numbers",
+     .NeedsRun = true},
+    {.Name = "--duration",
+     .Argument = "TIME",
+     .Group = OptionGroup::Time,
+     .Store = StoreDuration,
+     .Expected = "a time above 0: seconds (15) or m:ss.ms (0:15)",
+     .Help = "the clip's length (default: to the end of the music)",
+     .NeedsRun = true},
     {.Name = "--format",
      .Argument = "FORMAT",
      .Group = OptionGroup::Drawing,
@@ -197,10 +320,107 @@ constexpr OptionRow Table[] = {
     {.Name = "--video-scale",
      .Argument = "N",
      .Group = OptionGroup::Output,
-     .Store = StoreWhole<&RenderOptions::VideoScale, 1, MaxVideoScale>,
+     .Store = StoreVideoScale,
      .Expected = "a whole number from 1 to 8",
      .Help = "zooms the video's pictures N times, 1 to 8 (default 1), with sharp pixels:\n"
              "3 makes 1200 by 900",
+     .NeedsOutputs = "--video"},
+    {.Name = "--video-size",
+     .Argument = "SIZE",
+     .Group = OptionGroup::Output,
+     .Store = StoreVideoSize,
+     .Expected = "WxH with even sides up to 3840 (such as 1920x1080) or one of 1080p "
+                 "(1920x1080), 720p (1280x720), 4k (3840x2160), vertical (1080x1920), square "
+                 "(1080x1080)",
+     .Choices = VideoSizeNameList,
+     .Help = "the video's frame: WxH (even sides up to 3840) or 1080p (1920x1080), 720p\n"
+             "(1280x720), 4k (3840x2160), vertical (1080x1920), square (1080x1080); the\n"
+             "fountain is never stretched, and beside or below it, where the frame has\n"
+             "room, the panel of the title and cover",
+     .NeedsOutputs = "--video"},
+    {.Name = "--video-fit",
+     .Argument = "FIT",
+     .Group = OptionGroup::Output,
+     .Store = StoreFit,
+     .Expected = "whole or fill",
+     .Choices = FitNames,
+     .Help = "whole (default: the largest whole scale that fits, sharp pixels) or fill\n"
+             "(the largest scale that fits: the next whole scale up, area-averaged down)",
+     .NeedsOutputs = "--video"},
+    {.Name = "--background",
+     .Argument = "BG",
+     .Group = OptionGroup::Output,
+     .Store = StoreBackground,
+     .Expected = "a colour #rrggbb or a PNG or JPEG picture",
+     .Extensions = "png jpg jpeg",
+     .Help = "around the fountain: black (default), a colour #rrggbb, or a PNG or JPEG\n"
+             "picture, scaled to cover the frame, centred and darkened; the fountain is\n"
+             "added onto it",
+     .NeedsOutputs = "--video"},
+    {.Name = "--title",
+     .Argument = "TEXT",
+     .Group = OptionGroup::Output,
+     .Store = StoreTitle,
+     .Expected = "a text",
+     .Help = "the panel's title (default: the music's title tag, else its file's name)",
+     .NeedsOutputs = "--video"},
+    {.Name = "--artist",
+     .Argument = "TEXT",
+     .Group = OptionGroup::Output,
+     .Store = StoreArtist,
+     .Expected = "a text",
+     .Help = "the panel's artist (default: the music's artist tag); the album tag comes\n"
+             "below where there is room",
+     .NeedsOutputs = "--video"},
+    {.Name = "--cover",
+     .Argument = "FILE",
+     .Group = OptionGroup::Output,
+     .Text = &RenderOptions::CoverPath,
+     .Expected = "a PNG or JPEG picture",
+     .Extensions = "png jpg jpeg",
+     .Help = "the panel's cover picture, PNG or JPEG (default: the picture the music file\n"
+             "holds: MP3, FLAC, M4A, Ogg)",
+     .NeedsOutputs = "--video"},
+    {.Name = "--no-text",
+     .Group = OptionGroup::Output,
+     .Switch = &RenderOptions::NoText,
+     .Help = "no title, artist or album"},
+    {.Name = "--no-cover",
+     .Group = OptionGroup::Output,
+     .Switch = &RenderOptions::NoCover,
+     .Help = "no cover picture"},
+    {.Name = "--font",
+     .Argument = "FILE",
+     .Group = OptionGroup::Output,
+     .Text = &RenderOptions::FontPath,
+     .Expected = "a font file (TrueType, OpenType)",
+     .Extensions = "ttf otf ttc",
+     .Help = "the font of the text (default: DejaVu Sans; characters it lacks come from\n"
+             "the other fonts installed, and one that no font has is named in a warning)",
+     .NeedsOutputs = "--video"},
+    {.Name = "--fade",
+     .Argument = "S",
+     .Group = OptionGroup::Output,
+     .Store = StoreFade,
+     .Expected = "seconds from 0 to 60",
+     .Help = "fades the video's picture and sound in and out over S seconds at its ends",
+     .NeedsOutputs = "--video"},
+    {.Name = "--quality",
+     .Argument = "Q",
+     .Group = OptionGroup::Output,
+     .Store = StoreQuality,
+     .Expected = "high, standard or small",
+     .Choices = QualityNames,
+     .Help = "high, standard (default) or small: H.264 at CRF 14, 18 or 23 with AAC at\n"
+             "256, 192 or 128 kbit/s; VP9 at CRF 24, 30 or 36 with Opus at the same",
+     .NeedsOutputs = "--video"},
+    {.Name = "--video-bitrate",
+     .Argument = "R",
+     .Group = OptionGroup::Output,
+     .Store = StoreBitrate,
+     .Expected = "bits per second from 10k to 1000M, such as 8M, 2500k or 4000000",
+     .Help = "a target bit rate for the pictures in place of the quality's CRF: 8M,\n"
+             "2500k or 4000000 (bits per second)",
      .NeedsOutputs = "--video"},
     {.Name = "--out",
      .Argument = "DIR",
@@ -397,7 +617,32 @@ std::string_view PixelFormatName(PixelFormat format) {
     return "pal8";
 }
 
+int64_t ClipStartFrame(const RenderOptions& options) {
+    return options.Start ? ClipFirstFrame(*options.Start, options.Fps) : 1;
+}
+
+int64_t ClipFadeFrames(const RenderOptions& options, int64_t frames) {
+    return std::min(FramesIn(options.Fade, options.Fps), frames / 2);
+}
+
+VideoLayoutRequest VideoFrameRequest(const RenderOptions& options) {
+    VideoLayoutRequest request;
+    request.Fit = options.Fit;
+    if (options.VideoWidth == 0) {
+        // The default shape: the fountain alone, zoomed, as it has always been.
+        request.Width = CanvasWidth * options.VideoScale;
+        request.Height = CanvasHeight * options.VideoScale;
+    } else {
+        request.Width = options.VideoWidth;
+        request.Height = options.VideoHeight;
+    }
+    return request;
+}
+
 int64_t RunFrameCount(const RenderOptions& options, int64_t audioFrames, int32_t sampleRate) {
+    if (options.Duration) {
+        return FramesIn(*options.Duration, options.Fps);
+    }
     if (options.Frames) {
         return *options.Frames;
     }
@@ -405,9 +650,10 @@ int64_t RunFrameCount(const RenderOptions& options, int64_t audioFrames, int32_t
         // The tolerance keeps a product such as 0.7 × 10 from falling just short of 7.
         return static_cast<int64_t>(std::floor(*options.Seconds * options.Fps.PerSecond() + 1e-9));
     }
+    const int64_t first = ClipStartFrame(options);
     int64_t frames = 0;
-    while (frames < MaxRunFrames(options.Fps) &&
-           FrameTick(frames + 1, options.Fps) * sampleRate / 1000 < audioFrames) {
+    while (first + frames <= MaxRunFrames(options.Fps) &&
+           FrameTick(first + frames, options.Fps) * sampleRate / 1000 < audioFrames) {
         ++frames;
     }
     return frames;
@@ -472,10 +718,31 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
         error = "--frames and --seconds cannot be given together";
         return false;
     }
+    if (options.Duration && (options.Frames || options.Seconds)) {
+        error = std::string("--duration and ") + (options.Frames ? "--frames" : "--seconds") +
+                " cannot be given together: both say how long the run is";
+        return false;
+    }
+    if (options.VideoScaleGiven && options.VideoWidth != 0) {
+        error = "--video-scale and --video-size cannot be given together: --video-size sets the "
+                "frame, --video-fit how the fountain fills it";
+        return false;
+    }
+    const std::string_view container = VideoContainerOf(options.VideoPath);
+    if ((container == "mkv" || container == "webm") &&
+        options.Fps.Numerator > 1000 * options.Fps.Denominator) {
+        error = "--fps above 1000 cannot be written in ." + std::string(container) +
+                ": its clock counts milliseconds; write .mp4";
+        return false;
+    }
+    // The clip's frames count from its first: its last tick must fit too.
     const int64_t limit = MaxRunFrames(options.Fps);
-    if ((options.Frames && *options.Frames > limit) ||
-        (options.Seconds &&
-         std::floor(*options.Seconds * options.Fps.PerSecond()) > double(limit))) {
+    const double first = options.Start ? std::ceil(*options.Start * options.Fps.PerSecond()) : 0;
+    const auto tooLong = [&](double frames) { return first + frames > double(limit); };
+    if ((options.Frames && tooLong(double(*options.Frames))) ||
+        (options.Seconds && tooLong(std::floor(*options.Seconds * options.Fps.PerSecond()))) ||
+        (options.Duration && tooLong(std::floor(*options.Duration * options.Fps.PerSecond()))) ||
+        tooLong(0)) {
         error = "the run is too long: its ticks would not fit the 32-bit millisecond counter";
         return false;
     }

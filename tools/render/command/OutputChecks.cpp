@@ -117,9 +117,15 @@ bool IsFrameFileName(std::string_view name) {
 
 OutputCheck CheckOutputs(const RenderOptions& options, std::string& error) {
     std::vector<Input> inputs;
+    // The video's pictures and font are inputs too (a colour is no file).
+    static const std::string noFile;
+    const std::string& background = options.BackgroundColour ? noFile : options.Background;
     for (const auto& [option, path] :
          {std::pair<std::string_view, const std::string&>{"--audio", options.AudioPath},
-          {"--settings", options.SettingsPath}}) {
+          {"--settings", options.SettingsPath},
+          {"--background", background},
+          {"--cover", options.CoverPath},
+          {"--font", options.FontPath}}) {
         if (!path.empty()) {
             inputs.push_back({option, path, IdentityOf(path)});
         }

@@ -13,9 +13,14 @@
 #include "tools/render/command/Progress.h"
 #include "tools/render/command/SettingsFile.h"
 #include "tools/render/command/StopSignals.h"
+#include "offscreen/VideoClip.h"
+#include "tools/common/PictureFile.h"
 #ifdef GLOWMOTE_RENDER_FFMPEG
+#include "tools/render/command/VideoFrameSetup.h"
 #include "tools/render/ffmpeg/FfmpegLoader.h"
 #endif
+
+#include <algorithm>
 
 #include <cstdio>
 #include <cstdlib>
@@ -87,8 +92,12 @@ int PrepareRun(const RenderOptions& options, Settings& settings, Audio& audio, i
         Warn(options.AudioPath + ": " + warning);
     }
     frames = RunFrameCount(options, static_cast<int64_t>(audio.FrameCount()), audio.SampleRate);
-    if (frames > MaxRunFrames(options.Fps)) {
+    if (ClipStartFrame(options) - 1 + frames > MaxRunFrames(options.Fps)) {
         return Fail("the audio is too long for the 32-bit millisecond counter: give --frames");
+    }
+    if (frames == 0 && options.Start && !options.Frames && !options.Seconds && !options.Duration) {
+        // The time given is wrong for this music: a usage error, as a bad time is.
+        return Fail("--start is past the end of the music, so nothing is written", ExitUsage);
     }
     if (frames == 0) {
         return Fail("the run has no frames, so nothing is written: give --frames or --seconds "
@@ -106,14 +115,16 @@ int PrepareRun(const RenderOptions& options, Settings& settings, Audio& audio, i
 // it: at once, or where threads draw, once drawn (in frame order, no sink takes both). Stops at the
 // first failure or stop signal.
 bool RenderFrames(const RenderOptions& options, const Settings& settings, const Audio& audio,
-                  int64_t frames, const std::vector<std::unique_ptr<FrameSink>>& sinks,
-                  std::string& error) {
+                  int64_t first, int64_t frames,
+                  const std::vector<std::unique_ptr<FrameSink>>& sinks, std::string& error) {
     Renderer renderer(audio, settings, options.Seed, options.Fps, options.Format,
                       DrawingThreadsFor(options.Threads));
     std::vector<uint8_t> rgb;
     bool failed = false;
     // Where threads draw, a picture comes once it is drawn, while later frames are worked out.
-    renderer.SetPictureListener([&](int64_t frame, const SoftwareSurface& surface) {
+    // The sinks count the run's frames from 1 at its first.
+    renderer.SetPictureListener([&](int64_t songFrame, const SoftwareSurface& surface) {
+        const int64_t frame = songFrame - first + 1;
         bool converted = false;
         for (const std::unique_ptr<FrameSink>& sink : sinks) {
             if (failed || !sink->WantsPicture(frame)) {
@@ -126,6 +137,11 @@ bool RenderFrames(const RenderOptions& options, const Settings& settings, const 
             failed = !sink->AddPicture(frame, rgb, error);
         }
     });
+    // A clip's fountain is the whole song's at that moment: the frames before it are stepped,
+    // drawing nothing.
+    for (int64_t k = 1; k < first && !StopSignal(); ++k) {
+        renderer.SkipFrame();
+    }
     Progress progress(!options.Quiet, frames);
     for (int64_t k = 1; k <= frames && !failed && !StopSignal(); ++k) {
         bool looked = false;
@@ -141,7 +157,7 @@ bool RenderFrames(const RenderOptions& options, const Settings& settings, const 
     if (!failed && !StopSignal()) {
         renderer.Flush();
     }
-    progress.Finish(renderer.FramesDone());
+    progress.Finish(std::max<int64_t>(0, renderer.FramesDone() - (first - 1)));
     return !failed;
 }
 
@@ -158,6 +174,26 @@ int Run(const RenderOptions& options) {
     case OutputCheck::SameFile:
         return Fail(error, ExitUsage);
     }
+    // A picture that cannot be used is a wrong option, refused before anything is read.
+    RgbImage background;
+    if (!options.Background.empty() && !options.BackgroundColour &&
+        !ReadPictureFile(options.Background, background, error)) {
+        return Fail("--background: " + error, ExitUsage);
+    }
+#ifdef GLOWMOTE_RENDER_FFMPEG
+    // The frame's text and pictures, and their font, before anything else is read.
+    VideoFrameSetup videoFrame;
+    if (!options.VideoPath.empty()) {
+        const FfmpegModule* ffmpeg = LoadFfmpegModule(error);
+        if (ffmpeg == nullptr) {
+            return Fail(error);
+        }
+        if (!MakeVideoFrame(options, background.Pixels.empty() ? nullptr : &background, *ffmpeg,
+                            videoFrame, Warn, error)) {
+            return Fail(error, ExitUsage);
+        }
+    }
+#endif
     Settings settings;
     Audio audio;
     int64_t frames = 0; // none for the sprite sheet alone
@@ -166,8 +202,29 @@ int Run(const RenderOptions& options) {
             return failure;
         }
     }
+    const int64_t first = ClipStartFrame(options);
+    // The video's sound: the clip's, faded as its pictures are (the song's own when it is
+    // neither cut nor faded).
+    const int64_t fadeFrames = ClipFadeFrames(options, frames);
+    Audio clipSound;
+    const bool clipped = first > 1 || fadeFrames > 0;
+    if (clipped && !options.VideoPath.empty()) {
+        clipSound = ClipAudio(audio, first, frames, fadeFrames, options.Fps);
+    }
 
-    const SinkSetup setup{options, frames, &audio, Warn, [&](const std::string& note) {
+    const VideoFrameSetup* video = nullptr;
+#ifdef GLOWMOTE_RENDER_FFMPEG
+    video = &videoFrame;
+    videoFrame.Frames = frames;
+    videoFrame.FadeFrames = fadeFrames;
+#endif
+    const SinkSetup setup{options,
+                          frames,
+                          first,
+                          clipped ? &clipSound : &audio,
+                          video,
+                          Warn,
+                          [&](const std::string& note) {
                               if (!options.Quiet) {
                                   std::fprintf(stderr, "glowmote-render: %s\n", note.c_str());
                               }
@@ -179,8 +236,8 @@ int Run(const RenderOptions& options) {
     if (!opened && !StopSignal()) {
         return Fail(error);
     }
-    bool done =
-        opened && (frames == 0 || RenderFrames(options, settings, audio, frames, sinks, error));
+    bool done = opened && (frames == 0 ||
+                           RenderFrames(options, settings, audio, first, frames, sinks, error));
     for (const std::unique_ptr<FrameSink>& sink : sinks) {
         done = done && !StopSignal() && sink->Finish(error);
     }

@@ -6,6 +6,8 @@
 
 #include "drawing/SoftwareSurface.h"
 #include "offscreen/FrameRate.h"
+#include "offscreen/VideoContainer.h"
+#include "offscreen/VideoLayout.h"
 
 #include <cstdint>
 #include <optional>
@@ -28,6 +30,22 @@ struct RenderOptions {
     std::string GifPath;
     std::string VideoPath;
     int32_t VideoScale = 1;
+    bool VideoScaleGiven = false;
+    // --video-size: the frame's own shape; 0 by 0 for 400 × VideoScale by 300 × VideoScale.
+    int32_t VideoWidth = 0, VideoHeight = 0;
+    VideoFit Fit = VideoFit::Whole;
+    // --background: empty for black, else "#rrggbb" (BackgroundColour) or a picture's path.
+    std::string Background;
+    std::optional<uint32_t> BackgroundColour; // 0xRRGGBB
+    // The clip: from Start seconds into the song, Duration seconds long (else to the end).
+    std::optional<double> Start, Duration;
+    double Fade = 0; // seconds at each end of the video
+    VideoQuality Quality = VideoQuality::Standard;
+    int64_t VideoBitrate = 0; // bits per second; 0: by the quality
+    // The panel: the music's tags and cover unless replaced or left out.
+    std::optional<std::string> Title, Artist;
+    std::string CoverPath, FontPath;
+    bool NoText = false, NoCover = false;
     std::string SheetPath;
     std::string TracePath;
     std::string ExplainPath;
@@ -104,6 +122,14 @@ bool SetRenderOption(std::string_view name, std::string_view value, RenderOption
 
 std::string_view PixelFormatName(PixelFormat format);
 
-// The number of frames of a run: --frames, else --seconds (the frames whose tick lies within
-// them), else every frame whose tick still falls inside the audio.
+// The number of frames of a run: --duration, --frames, else --seconds (the frames whose tick lies
+// within them), else every frame from the run's first whose tick still falls inside the audio.
 int64_t RunFrameCount(const RenderOptions& options, int64_t audioFrames, int32_t sampleRate);
+// The song's frame that is the run's first: 1, or the first of the clip (--start).
+int64_t ClipStartFrame(const RenderOptions& options);
+// The pictures faded in at the start of a video of `frames` and out at its end: --fade's, at most
+// half of them.
+int64_t ClipFadeFrames(const RenderOptions& options, int64_t frames);
+// The video's frame as the options shape it (--video-size, else 400 by 300 times
+// --video-scale) and --video-fit; what the panel holds is the caller's to add.
+VideoLayoutRequest VideoFrameRequest(const RenderOptions& options);

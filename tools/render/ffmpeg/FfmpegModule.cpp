@@ -3,6 +3,7 @@
 #include "tools/render/ffmpeg/FfmpegModule.h"
 
 #include "tools/render/ffmpeg/AudioDecoder.h"
+#include "tools/render/ffmpeg/TextDrawing.h"
 #include "tools/render/ffmpeg/VideoWriter.h"
 
 extern "C" {
@@ -16,10 +17,10 @@ namespace {
 
 class ModuleVideoOutput final : public VideoOutput {
   public:
-    bool Open(const std::string& path, const std::string& writingPath, int32_t width,
-              int32_t height, int32_t scale, FrameRate rate, const Audio& audio,
+    bool Open(const std::string& path, const std::string& writingPath, const VideoFrameSetup& frame,
+              const VideoEncoding& encoding, FrameRate rate, const Audio& audio,
               std::string& error) override {
-        return writer_.Open(path, writingPath, width, height, scale, rate, audio, error);
+        return writer_.Open(path, writingPath, frame, encoding, rate, audio, error);
     }
     bool AddFrame(const uint8_t* rgb, std::string& error) override {
         return writer_.AddFrame(rgb, error);
@@ -32,6 +33,22 @@ class ModuleVideoOutput final : public VideoOutput {
 
 std::unique_ptr<VideoOutput> MakeVideoOutput() {
     return std::make_unique<ModuleVideoOutput>();
+}
+
+bool DrawPanelText(const std::string& fontPath, const VideoLayout& layout, const PanelText& text,
+                   RgbImage& base, std::u32string& missing, std::string& error) {
+    TextDrawing drawing;
+    if (!drawing.Open(fontPath, error)) {
+        return false;
+    }
+    for (int32_t i = 0; i < layout.LineCount; ++i) {
+        const TextLine& line = layout.Lines[i];
+        const std::string& words = line.Role == TextRole::Title    ? text.Title
+                                   : line.Role == TextRole::Artist ? text.Artist
+                                                                   : text.Album;
+        drawing.Draw(words, line, TextLineColours[static_cast<int>(line.Role)], base, missing);
+    }
+    return true;
 }
 
 // The versions of the libraries as loaded, which may be newer than those it was built with.
@@ -48,7 +65,8 @@ std::string LibraryVersions() {
            version("libavutil", avutil_version());
 }
 
-const FfmpegModule Module{FfmpegModuleVersion, DecodeAudioFile, MakeVideoOutput, LibraryVersions};
+const FfmpegModule Module{FfmpegModuleVersion, DecodeAudioFile, MakeVideoOutput,
+                          LibraryVersions,     ReadMusicTags,   DrawPanelText};
 
 } // namespace
 

@@ -2,6 +2,8 @@
 
 #include "tools/render/ffmpeg/VideoWriter.h"
 
+#include "offscreen/SoftwareCanvas.h"
+#include "offscreen/VideoClip.h"
 #include "offscreen/VideoContainer.h"
 
 #include "tools/render/ffmpeg/FfmpegSupport.h"
@@ -13,6 +15,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -65,8 +68,13 @@ struct VideoWriter::Streams {
 
     std::string Path;
     const Audio* Sound = nullptr;
-    int32_t Width = 0, Height = 0, Scale = 1;
+    int32_t Width = 0, Height = 0; // the frame's
+    int32_t Scale = 1;             // of the fountain, where the frame is the fountain alone
     FrameRate Rate;
+    VideoEncoding Encoding;
+    // Frames other than the fountain alone are composed first, on the converter's thread.
+    std::optional<VideoFrameComposer> Composer;
+    int64_t Frames = 0, FadeFrames = 0, FramesConverted = 0;
     AVFormatContext* Format = nullptr;
     CodecContext VideoCodec, AudioCodec;
     AVStream* VideoStream = nullptr;
@@ -130,8 +138,8 @@ bool VideoWriter::Streams::OpenVideo(const char* codecName, std::string& error) 
         return false;
     }
     AVCodecContext* context = VideoCodec.get();
-    context->width = Width * Scale;
-    context->height = Height * Scale;
+    context->width = Width;
+    context->height = Height;
     context->pix_fmt = AV_PIX_FMT_YUV420P;
     context->time_base =
         AVRational{static_cast<int>(Rate.Denominator), static_cast<int>(Rate.Numerator)};
@@ -144,17 +152,26 @@ bool VideoWriter::Streams::OpenVideo(const char* codecName, std::string& error) 
     context->gop_size =
         static_cast<int>(std::clamp<int64_t>(Rate.Numerator / Rate.Denominator * 2, 12, 600));
     AVDictionary* options = nullptr;
+    const int quality = static_cast<int>(Encoding.Quality);
     if (std::string(codecName) == "libx264") {
         av_dict_set(&options, "preset", "medium", 0);
-        av_dict_set(&options, "crf", "18", 0);
+        if (Encoding.BitRate > 0) {
+            context->bit_rate = Encoding.BitRate;
+        } else {
+            av_dict_set(&options, "crf", std::array{"14", "18", "23"}[quality], 0);
+        }
         // x264's pictures depend on its thread count, which it would take from the cores: a
         // fixed count gives the same file on every machine. Measured against its own choice:
         // no slower on 2 and 4 cores; on 15 (where it takes 22 at zoom 3) 16% slower at zoom 3,
         // with zoomed files 2% smaller.
         context->thread_count = 12;
     } else {
-        av_dict_set(&options, "crf", "30", 0);
-        av_dict_set(&options, "b", "0", 0);
+        if (Encoding.BitRate > 0) {
+            context->bit_rate = Encoding.BitRate;
+        } else {
+            av_dict_set(&options, "crf", std::array{"24", "30", "36"}[quality], 0);
+            av_dict_set(&options, "b", "0", 0);
+        }
         // The real-time mode at this speed keeps the pictures of the good-quality mode's speed 4
         // (slightly better, in slightly smaller files, on the fountain's sparks) in less time.
         av_dict_set(&options, "deadline", "realtime", 0);
@@ -190,7 +207,11 @@ bool VideoWriter::Streams::OpenVideo(const char* codecName, std::string& error) 
             return Fail("out of memory", 0, error);
         }
     }
-    Converter.emplace(Width, Height, Scale);
+    if (Composer) {
+        Converter.emplace(Width, Height, 1);
+    } else {
+        Converter.emplace(CanvasWidth, CanvasHeight, Scale);
+    }
     return true;
 }
 
@@ -213,7 +234,7 @@ bool VideoWriter::Streams::OpenAudio(const char* codecName, std::string& error) 
     }
     context->sample_rate = rate;
     av_channel_layout_default(&context->ch_layout, Sound->Channels);
-    context->bit_rate = 192000;
+    context->bit_rate = std::array{256000, 192000, 128000}[static_cast<int>(Encoding.Quality)];
     context->time_base = AVRational{1, rate};
     AudioStream = AddStream(context, nullptr, error);
     if (AudioStream == nullptr) {
@@ -327,18 +348,27 @@ bool VideoWriter::Streams::EncodeAudio(int64_t until, bool last, std::string& er
     return true;
 }
 
-bool VideoWriter::Open(const std::string& path, const std::string& writingPath, int32_t width,
-                       int32_t height, int32_t scale, FrameRate rate, const Audio& audio,
-                       std::string& error) {
+bool VideoWriter::Open(const std::string& path, const std::string& writingPath,
+                       const VideoFrameSetup& frame, const VideoEncoding& encoding, FrameRate rate,
+                       const Audio& audio, std::string& error) {
     av_log_set_level(AV_LOG_QUIET);
     streams_ = std::make_unique<Streams>();
     Streams& s = *streams_;
     s.Path = path;
     s.Sound = &audio;
-    s.Width = width;
-    s.Height = height;
-    s.Scale = scale;
+    s.Width = frame.Layout.Width;
+    s.Height = frame.Layout.Height;
+    s.Scale = frame.Layout.WholeScale;
     s.Rate = rate;
+    s.Encoding = encoding;
+    s.Frames = frame.Frames;
+    s.FadeFrames = frame.FadeFrames;
+    // The fountain alone, unfaded, is converted straight from its picture, as it always was.
+    if (!frame.Layout.FountainOnly() || !frame.Base.Pixels.empty() || frame.FadeFrames > 0) {
+        s.Composer.emplace(frame.Layout, frame.Base.Pixels.empty()
+                                             ? RgbImage(frame.Layout.Width, frame.Layout.Height)
+                                             : frame.Base);
+    }
     const std::string_view container = VideoContainerOf(path);
     const char* muxer = container == "webm" ? "webm" : container == "mkv" ? "matroska" : "mp4";
     // Always a file, whatever the name looks like; the MP4 muxer opens it again by this name.
@@ -369,7 +399,7 @@ bool VideoWriter::Open(const std::string& path, const std::string& writingPath, 
         return s.Fail("cannot write the header", code, error);
     }
     s.Pipeline = std::make_unique<FramePipeline>(
-        static_cast<size_t>(width) * height * 3, s.Pictures.size(),
+        static_cast<size_t>(CanvasWidth) * CanvasHeight * 3, s.Pictures.size(),
         [&s](const uint8_t* rgb, size_t slot, std::string& e) { return s.Convert(rgb, slot, e); },
         [&s](size_t slot, std::string& e) { return s.Encode(slot, e); });
     std::string why;
@@ -387,7 +417,12 @@ bool VideoWriter::Streams::Convert(const uint8_t* rgb, size_t slot, std::string&
         planes.Data[plane] = picture->data[plane];
         planes.Stride[plane] = picture->linesize[plane];
     }
-    Converter->Convert(rgb, planes);
+    if (Composer) {
+        const int32_t brightness = FadeBrightness(FramesConverted++, Frames, FadeFrames);
+        Converter->Convert(Composer->Compose(rgb, brightness).Pixels.data(), planes);
+    } else {
+        Converter->Convert(rgb, planes);
+    }
     return true;
 }
 

@@ -3,6 +3,7 @@
 // VideoWriter: the run as a video file with its sound.
 
 #include "offscreen/FrameRate.h"
+#include "tools/render/ffmpeg/FfmpegModule.h"
 #include "audio/Audio.h"
 
 #include <cstdint>
@@ -11,8 +12,8 @@
 
 // A video of the run through FFmpeg's libraries: H.264 (yuv420p, BT.601 limited range) with AAC
 // sound in MP4 or Matroska, VP9 with Opus in WebM, chosen by the file's extension. Each picture
-// is zoomed by a whole factor with sharp pixels; the sound is the audio that drove the frames, cut
-// to the length of the pictures.
+// becomes a frame of the setup's layout (a frame that is the fountain alone is converted from it
+// at once); the sound is the audio given, cut to the length of the pictures.
 class VideoWriter {
   public:
     VideoWriter();
@@ -22,10 +23,10 @@ class VideoWriter {
 
     // Writes the file at `writingPath` (a temporary name, or `path` itself) in the container that
     // `path`'s extension names; messages name `path`.
-    bool Open(const std::string& path, const std::string& writingPath, int32_t width,
-              int32_t height, int32_t scale, FrameRate rate, const Audio& audio,
+    bool Open(const std::string& path, const std::string& writingPath, const VideoFrameSetup& frame,
+              const VideoEncoding& encoding, FrameRate rate, const Audio& audio,
               std::string& error);
-    // `rgb`: 8-bit RGB, width × height, rows top to bottom; one frame of the run.
+    // `rgb`: the fountain's picture, 8-bit RGB, 400 by 300, rows top to bottom.
     bool AddFrame(const uint8_t* rgb, std::string& error);
     // Ends the sound with the last frame and finishes the file.
     bool Close(std::string& error);

@@ -6,6 +6,7 @@
 #include "tools/render/command/RenderOptions.h"
 #include "offscreen/Renderer.h"
 #include "audio/Audio.h"
+#include "offscreen/VideoFrame.h"
 
 #include <cstdint>
 #include <functional>
@@ -13,11 +14,15 @@
 #include <string>
 #include <vector>
 
+struct VideoFrameSetup;
+
 // What the outputs need to know of the run.
 struct SinkSetup {
     const RenderOptions& Options;
-    int64_t Frames = 0; // of the run; 0 without a run (the sheet alone)
-    const Audio* Sound = nullptr;
+    int64_t Frames = 0;           // of the run; 0 without a run (the sheet alone)
+    int64_t FirstFrame = 1;       // the song's frame that is the run's first (a clip's start)
+    const Audio* Sound = nullptr; // the run's own sound: the clip's, faded as the video is
+    const VideoFrameSetup* Video = nullptr;       // the video's frame, made before the run
     std::function<void(const std::string&)> Warn; // a warning line for the user
     std::function<void(const std::string&)> Note; // a line of information (not under --quiet)
 };
@@ -31,7 +36,8 @@ class FrameSink {
     // Makes the output's temporary files, ready for the first frame.
     virtual bool Open(const SinkSetup& setup, std::string& error) = 0;
 
-    // Whether the sink takes the picture of `frame` (none, unless it says so).
+    // Whether the sink takes the picture of `frame` (none, unless it says so). Frames are counted
+    // from 1 at the run's first, which is the song's FirstFrame.
     virtual bool WantsPicture(int64_t /*frame*/) const { return false; }
     // `rgb`: the frame's picture as 8-bit RGB, rows top to bottom.
     virtual bool AddPicture(int64_t /*frame*/, const std::vector<uint8_t>& /*rgb*/,

@@ -26,7 +26,8 @@ std::string FramePath(const std::string& directory, int64_t frame) {
 class FramesSink : public FrameSink {
   public:
     explicit FramesSink(const SinkSetup& setup)
-        : directory_(setup.Options.OutDir), every_(setup.Options.Every), note_(setup.Note) {}
+        : directory_(setup.Options.OutDir), every_(setup.Options.Every),
+          firstFrame_(setup.FirstFrame), note_(setup.Note) {}
     ~FramesSink() override {
         frames_.clear();
         // Folders this run made, if it made nothing in them that stays.
@@ -58,7 +59,8 @@ class FramesSink : public FrameSink {
 
     bool AddPicture(int64_t frame, const std::vector<uint8_t>& rgb, std::string& error) override {
         const std::vector<uint8_t> png = EncodePng(CanvasWidth, CanvasHeight, rgb.data());
-        auto output = std::make_unique<AtomicOutput>(FramePath(directory_, frame),
+        // Named by the song's frame, so that a clip's frames are the whole run's files.
+        auto output = std::make_unique<AtomicOutput>(FramePath(directory_, frame + firstFrame_ - 1),
                                                      AtomicOutput::Sync::ByCaller);
         if (!output->Create(error) || !output->Write(png.data(), png.size(), error) ||
             !output->Close(error)) {
@@ -121,6 +123,7 @@ class FramesSink : public FrameSink {
 
     std::string directory_;
     int64_t every_;
+    int64_t firstFrame_;
     std::function<void(const std::string&)> note_;
     std::vector<std::unique_ptr<AtomicOutput>> frames_;
     std::vector<std::filesystem::path> madeFolders_;

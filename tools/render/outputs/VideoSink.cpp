@@ -20,9 +20,10 @@ class VideoSink : public FrameSink {
             return false;
         }
         video_ = ffmpeg->MakeVideoOutput();
+        const VideoEncoding encoding{options.Quality, options.VideoBitrate};
         return output_.Create(error) && output_.HandOver(error) &&
-               video_->Open(output_.Path(), output_.WritingPath(), CanvasWidth, CanvasHeight,
-                            options.VideoScale, options.Fps, *setup.Sound, error);
+               video_->Open(output_.Path(), output_.WritingPath(), *setup.Video, encoding,
+                            options.Fps, *setup.Sound, error);
     }
 
     bool WantsPicture(int64_t) const override { return true; }
