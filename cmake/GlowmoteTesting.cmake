@@ -33,6 +33,12 @@ if(NOT TARGET gtest)
   # GoogleTest's own sources are not ours to keep warning-free.
   foreach(t gtest gtest_main gmock gmock_main)
     target_compile_options(${t} PRIVATE -w)
+    # Nor ours to check under AddressSanitizer and UndefinedBehaviorSanitizer, whose checks and
+    # debugging information made it a tenth of the sanitizer tree's build. (ThreadSanitizer needs
+    # every part built with it.)
+    if(GLOWMOTE_SANITIZE AND NOT GLOWMOTE_TSAN)
+      target_compile_options(${t} PRIVATE -fno-sanitize=all -g0)
+    endif()
   endforeach()
   if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
     target_compile_options(gtest PUBLIC -include ${CMAKE_CURRENT_LIST_DIR}/gtest-mingw-shim.h)
