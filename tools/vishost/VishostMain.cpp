@@ -295,7 +295,10 @@ int Run(const Options& options, winampVisModule* module, const Music& music, HWN
     RenderCost renderCost;
     for (;;) {
         const double elapsed = NowSeconds() - start;
-        if (elapsed >= options.Seconds) {
+        // A screenshot due within the run is taken even when a slow frame (a loaded machine, a
+        // window manager) carries the clock past both its time and the run's end.
+        const bool screenshotOwed = !screenshotDone && options.ScreenshotAt <= options.Seconds;
+        if (elapsed >= options.Seconds && !screenshotOwed) {
             break;
         }
         HWND window = PluginWindow(host);
