@@ -80,8 +80,9 @@ ln -s /dev/full full.gif
 "$render" --fps 50 --frames 6001 --gif full.gif --quiet 2> err.txt
 grep -q "warning: the GIF will hold 6001 pictures.*--every.*--video" err.txt ||
   fail "no hint for a large GIF: $(head -1 err.txt)"
-# ... and its size once its first pictures are written, near the size it takes (loud noise).
-ffmpeg -v error -nostdin -f lavfi -i "anoisesrc=d=125:c=pink:a=0.5" -ar 8000 noise.wav
+# ... and its size once its first pictures are written, near the size it takes (loud noise, the
+# same noise every run).
+ffmpeg -v error -nostdin -f lavfi -i "anoisesrc=d=125:c=pink:a=0.5:seed=1" -ar 8000 noise.wav
 "$render" --audio noise.wav --fps 50 --frames 6001 --gif large.gif --quiet 2> err.txt ||
   fail "the large GIF's run exited $?"
 told=$(sed -n 's/.*warning: the GIF will be about \([0-9]*\) MB.*/\1/p' err.txt)

@@ -7,7 +7,7 @@ probe() { ffprobe -v error -select_streams "$1" -show_entries "$2" -of default=n
 
 # Sixteen seconds of music that moves the fountain, and a background picture.
 ffmpeg -v error -nostdin -f lavfi -i 'sine=frequency=220:duration=16,volume=4' \
-  -f lavfi -i 'anoisesrc=duration=16:amplitude=0.3' -filter_complex amix=inputs=2 -ac 2 \
+  -f lavfi -i 'anoisesrc=duration=16:amplitude=0.3:seed=1' -filter_complex amix=inputs=2 -ac 2 \
   -ar 44100 song.wav || fail "cannot make the music"
 ffmpeg -v error -nostdin -f lavfi -i 'testsrc2=size=640x360:duration=1' -frames:v 1 sky.png ||
   fail "cannot make the picture"
@@ -95,7 +95,7 @@ compare_region bare.mp4 90 tagged-frames/frame-00090.png 360 90 1200 900 neighbo
   fail "without a panel the fountain is not centred"
 # A CJK title in a CJK font, a character no font has: warned about by name, the rest drawn.
 "$render" --audio tagged.flac --seconds 3 --video cjk.mp4 --video-size vertical \
-  --title '星空の夜' --artist "Anna $(printf '\U0010FFFD') Jolkina" \
+  --title '星空の夜' --artist "Anna $(printf '\364\217\277\275') Jolkina" \
   --font /usr/share/fonts/truetype/wqy/wqy-microhei.ttc --quiet 2> cjk.txt || fail "CJK exited $?"
 ink cjk.mp4 40 1584 1000 73 || fail "the CJK title is not drawn"
 ink cjk.mp4 40 1657 1000 55 || fail "the rest of the artist is not drawn"
