@@ -15,18 +15,8 @@ tree=$(dirname "$(dirname "$plugin_deb")")
 system=$tree/audacious-install-root
 root=$(cd "$(dirname "$0")/../.." && pwd)
 
-if [ ! -x "$base/bin/bash" ]; then
-  command -v debootstrap > /dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -q debootstrap > /dev/null
-  echo "fresh-install-audacious: making a minimal Debian 12 system in $base" >&2
-  debootstrap --variant=minbase bookworm "$base" > "$base.log" 2>&1 ||
-    { echo "fresh-install-audacious: debootstrap failed, see $base.log" >&2; exit 2; }
-fi
-cleanup() { umount -R "$system/dev" "$system/proc" 2>/dev/null; }
-cleanup
-rm -rf "$system"
-cp -a "$base" "$system"
-cp /etc/resolv.conf "$system/etc/"
-mkdir -p "$system/root/package"
+source "$(dirname "$0")/fresh-system.sh"
+fresh_system fresh-install-audacious "$base" "$system"
 cp "$plugin_deb" "$render_deb" "$root/scripts/xvfb-start" "$system/root/package/"
 python3 - "$system/root/package/song.wav" <<'PY'
 import math, struct, sys, wave
@@ -35,9 +25,7 @@ with wave.open(sys.argv[1], "wb") as w:
     w.writeframes(b"".join(struct.pack("<hh", s, s) for s in (
         int(30000 * math.sin(i * 2 * math.pi * 441 / 44100)) for i in range(44100 * 20))))
 PY
-mount -t proc proc "$system/proc"
-mount --rbind /dev "$system/dev"
-trap 'cleanup; exit 130' INT TERM
+fresh_system_mount
 
 cat > "$system/root/package/check.sh" <<'SYSTEM'
 set -u

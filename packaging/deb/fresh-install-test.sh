@@ -12,18 +12,8 @@ deb=$(realpath "$1")
 base=${2:-/var/tmp/fresh-machine-base}
 system=$(dirname "$(dirname "$deb")")/deb-install-root
 
-if [ ! -x "$base/bin/bash" ]; then
-  command -v debootstrap > /dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -q debootstrap > /dev/null
-  echo "fresh-install-test: making a minimal Debian 12 system in $base" >&2
-  debootstrap --variant=minbase bookworm "$base" > "$base.log" 2>&1 ||
-    { echo "fresh-install-test: debootstrap failed, see $base.log" >&2; exit 2; }
-fi
-cleanup() { umount -R "$system/dev" "$system/proc" 2>/dev/null; }
-cleanup
-rm -rf "$system"
-cp -a "$base" "$system"
-cp /etc/resolv.conf "$system/etc/"
-mkdir -p "$system/root/package"
+source "$(dirname "$0")/fresh-system.sh"
+fresh_system fresh-install-test "$base" "$system"
 cp "$deb" "$system/root/package/"
 # Three seconds of a tone that swells, as the song.
 python3 - "$system/root/package/song.wav" <<'PY'
@@ -33,9 +23,7 @@ with wave.open(sys.argv[1], "wb") as w:
     w.writeframes(b"".join(struct.pack("<hh", s, s) for s in (
         int(30000 * (i / 132300) * math.sin(i * 2 * math.pi * 440 / 44100)) for i in range(132300))))
 PY
-mount -t proc proc "$system/proc"
-mount --rbind /dev "$system/dev"
-trap 'cleanup; exit 130' INT TERM
+fresh_system_mount
 
 cat > "$system/root/package/check.sh" <<'SYSTEM'
 set -u
