@@ -141,14 +141,20 @@ struct Sse2Steps {
 #endif
 
 // What every slot of one walk needs. The particles' records wait in `Records` (on the walk's
-// stack) until the batch is full, then go to the canvas in their order.
+// stack) until the batch is full, then go to the canvas in their order. The walk visits the slots
+// [First, End), both multiples of PartAlignment. Without `Free` it launches into free slots as it
+// meets them; with it (a part of the pool walked beside others) it only notes them, and `Random`
+// may be null.
 struct WalkContext {
     FountainState& State;
     const Settings& Values;
-    RandomGenerator& Random;
+    RandomGenerator* Random;
     FountainCanvas& Canvas;
     ParticlePasses* Records;
     FrameMotion Motion;
+    size_t First = 0;
+    size_t End = ParticleCount;
+    FreeSlots* Free = nullptr;
 };
 
 // The records waiting, and the live particles counted so far (after their move).
@@ -170,9 +176,14 @@ inline void MakeRoomForRecords(const WalkContext& walk, WalkBatch& batch, size_t
     }
 }
 
+// Whether a free slot met now is launched into (or, in a part, noted).
+inline bool TakesFreeSlot(const WalkContext& walk) {
+    return walk.Free == nullptr ? walk.State.SpawnBudget > 0 : walk.Free->Count < walk.Free->Wanted;
+}
+
 // One slot, as the rule reads: a live particle is drawn and then updated; a free slot is launched
 // into while SpawnBudget lasts. No free list: the walk itself finds the free slots, so launches
-// fill the lowest indices.
+// fill the lowest indices. A part notes the slot instead, free before the walk moved anything.
 template <class Steps>
 inline void WalkSlot(const WalkContext& walk, const Steps& steps, TParticle& particle,
                      WalkBatch& batch) {
@@ -181,17 +192,23 @@ inline void WalkSlot(const WalkContext& walk, const Steps& steps, TParticle& par
         batch.Count += steps.Write(particle, walk.Records[batch.Count]);
         steps.Move(particle);
         batch.Live += particle.Alive != 0;
-    } else if (walk.State.SpawnBudget > 0) {
-        LaunchParticle(particle, walk.State, walk.Values, walk.Random);
-        ++batch.Live;
+    } else if (TakesFreeSlot(walk)) {
+        if (walk.Free == nullptr) {
+            LaunchParticle(particle, walk.State, walk.Values, *walk.Random);
+            ++batch.Live;
+        } else {
+            walk.Free->Slots[walk.Free->Count++] =
+                static_cast<int32_t>(&particle - walk.State.Particles);
+        }
     }
 }
 
 // Every slot one at a time with a level's steps; returns the live particles after the walk.
 template <class Steps> int32_t WalkEachSlot(const WalkContext& walk, const Steps& steps) {
     WalkBatch batch;
-    for (TParticle& particle : walk.State.Particles) {
-        WalkSlot(walk, steps, particle, batch);
+    TParticle* const particles = walk.State.Particles;
+    for (size_t slot = walk.First; slot < walk.End; ++slot) {
+        WalkSlot(walk, steps, particles[slot], batch);
     }
     HandOverRecords(walk, batch);
     return batch.Live;

@@ -217,7 +217,8 @@ struct GroupConstants {
     const Sse2Steps steps = Sse2Steps::For(motion);
     WalkBatch batch;
     TParticle* const particles = walk.State.Particles;
-    for (size_t first = 0; first < static_cast<size_t>(ParticleCount); first += GroupSize) {
+    static_assert(PartAlignment % GroupSize == 0);
+    for (size_t first = walk.First; first < walk.End; first += GroupSize) {
         TParticle* const group = particles + first;
         const int32_t alive0 = group[0].Alive;
         const int32_t alive1 = group[1].Alive;
@@ -228,7 +229,7 @@ struct GroupConstants {
             if (WalkGroup(group, walk.Records + batch.Count, batch, k)) [[likely]] {
                 continue;
             }
-        } else if ((alive0 | alive1 | alive2 | alive3) == 0 && walk.State.SpawnBudget <= 0) {
+        } else if ((alive0 | alive1 | alive2 | alive3) == 0 && !TakesFreeSlot(walk)) {
             continue; // four free slots and nothing left to launch
         }
         for (size_t slot = 0; slot < GroupSize; ++slot) {
