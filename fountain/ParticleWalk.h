@@ -207,7 +207,8 @@ inline void WalkSlot(const WalkContext& walk, const Steps& steps, TParticle& par
 template <class Steps> int32_t WalkEachSlot(const WalkContext& walk, const Steps& steps) {
     WalkBatch batch;
     TParticle* const particles = walk.State.Particles;
-    for (size_t slot = walk.First; slot < walk.End; ++slot) {
+    const size_t end = walk.End;
+    for (size_t slot = walk.First; slot < end; ++slot) {
         WalkSlot(walk, steps, particles[slot], batch);
     }
     HandOverRecords(walk, batch);

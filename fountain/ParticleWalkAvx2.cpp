@@ -218,7 +218,11 @@ struct GroupConstants {
     WalkBatch batch;
     TParticle* const particles = walk.State.Particles;
     static_assert(PartAlignment % GroupSize == 0);
-    for (size_t first = walk.First; first < walk.End; first += GroupSize) {
+    // Read once: the stores to the particles could otherwise be taken to change them.
+    const size_t end = walk.End;
+    const FreeSlots* const free = walk.Free;
+    int32_t& budget = walk.State.SpawnBudget;
+    for (size_t first = walk.First; first < end; first += GroupSize) {
         TParticle* const group = particles + first;
         const int32_t alive0 = group[0].Alive;
         const int32_t alive1 = group[1].Alive;
@@ -229,7 +233,8 @@ struct GroupConstants {
             if (WalkGroup(group, walk.Records + batch.Count, batch, k)) [[likely]] {
                 continue;
             }
-        } else if ((alive0 | alive1 | alive2 | alive3) == 0 && !TakesFreeSlot(walk)) {
+        } else if ((alive0 | alive1 | alive2 | alive3) == 0 &&
+                   (free == nullptr ? budget <= 0 : free->Count >= free->Wanted)) {
             continue; // four free slots and nothing left to launch
         }
         for (size_t slot = 0; slot < GroupSize; ++slot) {

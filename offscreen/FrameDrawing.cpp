@@ -10,8 +10,11 @@
 
 #if defined(GLOWMOTE_RENDER_THREADS)
 
+#include "fountain/ParticlePool.h"
+
 #include <algorithm>
 #include <atomic>
+#include <cfenv>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -37,6 +40,12 @@ class Sequence {
     uint64_t Value() const { return value_.load(std::memory_order_acquire); }
     void Publish(uint64_t value) {
         value_.store(value, std::memory_order_seq_cst);
+        if (sleepers_.load(std::memory_order_seq_cst) != 0) {
+            value_.notify_all();
+        }
+    }
+    void Add(uint64_t step) {
+        value_.fetch_add(step, std::memory_order_seq_cst);
         if (sleepers_.load(std::memory_order_seq_cst) != 0) {
             value_.notify_all();
         }
@@ -76,9 +85,12 @@ class Sequence {
 // f / slots: the frame is ready to draw once `Ended` passes the round, and drawn once `Drawn` does.
 // Each counter has one waiter at most, so a hand-off wakes only the thread it is for.
 struct Slot {
-    Slot(int32_t width, int32_t height, PixelFormat format) : Surface(width, height, format) {}
+    Slot(int32_t width, int32_t height, PixelFormat format, size_t walkers)
+        : Surface(width, height, format), Walked(walkers) {}
     SoftwareSurface Surface;
     std::vector<ParticlePasses> Particles;
+    // The records each walking thread wrote for the frame ([0] the calling thread's).
+    std::vector<std::vector<ParticlePasses>> Walked;
     bool DrawnByCaller = false;
     bool Owed = false; // its picture goes to `deliver` once drawn
     int64_t Tag = 0;
@@ -88,19 +100,53 @@ struct Slot {
     Sequence Drawn;
 };
 
+// A walking thread's records of a frame, appended to its list in the frame's slot.
+class RecordList final : public FountainCanvas {
+  public:
+    void DrawPasses(std::span<const AdditivePass> passes) override {
+        for (const AdditivePass& pass : passes) {
+            Records->push_back(ParticleOfOnePass(pass));
+        }
+    }
+    void DrawParticles(std::span<const ParticlePasses> particles) override {
+        Records->insert(Records->end(), particles.begin(), particles.end());
+    }
+    void Present() override {}
+    void Clear() override {}
+
+    std::vector<ParticlePasses>* Records = nullptr;
+};
+
+// What one walking thread gives a frame's walk, on a cache line of its own.
+struct alignas(64) WalkShare {
+    RecordList Sink;
+    int32_t Live = 0; // after its parts' walk
+};
+
+// Each walking thread takes the same part of the pool every frame, so that its particles stay in
+// its processor's cache (smaller parts taken in turn as threads came free moved them between
+// processors, and measured slower).
+constexpr int32_t PoolGroups = ParticleCount / PartAlignment;
+static_assert(ParticleCount % PartAlignment == 0);
+
 class ThreadedFrames final : public FrameDrawing {
   public:
-    ThreadedFrames(int32_t threads, int32_t width, int32_t height, PixelFormat format,
-                   const ParticleRowSource& source, Deliver deliver)
-        : source_(source), deliver_(std::move(deliver)), spin_(threads < AvailableProcessors()) {
+    ThreadedFrames(int32_t threads, int32_t walkers, int32_t width, int32_t height,
+                   PixelFormat format, const ParticleRowSource& source, Deliver deliver)
+        : source_(source), deliver_(std::move(deliver)),
+          spin_(threads + walkers < AvailableProcessors()), walkers_(walkers),
+          shares_(static_cast<size_t>(walkers) + 1), freeSlots_(shares_.size()) {
         // Two surfaces more than workers: the walk can run a frame or two ahead of the slowest.
         const size_t slots = static_cast<size_t>(threads) + 2;
         for (size_t k = 0; k < slots; ++k) {
-            slots_.push_back(std::make_unique<Slot>(width, height, format));
+            slots_.push_back(std::make_unique<Slot>(width, height, format, shares_.size()));
             slots_.back()->Particles.reserve(1024);
         }
         for (int32_t k = 0; k < threads; ++k) {
             workers_.emplace_back([this] { Work(); });
+        }
+        for (int32_t k = 1; k <= walkers; ++k) {
+            workers_.emplace_back([this, k] { HelpWalk(k); });
         }
     }
     ~ThreadedFrames() override {
@@ -109,9 +155,29 @@ class ThreadedFrames final : public FrameDrawing {
         for (const std::unique_ptr<Slot>& slot : slots_) {
             slot->Ended.Publish(UINT64_MAX);
         }
+        walkStarted_.Publish(UINT64_MAX);
         for (std::thread& worker : workers_) {
             worker.join();
         }
+    }
+
+    bool WalksOnThreads() const override { return walkers_ > 0; }
+
+    // The pool's parts shared among the walking threads, this one among them, each writing its
+    // records into its own list of the frame's slot; then the launches, here.
+    int32_t WalkPool(FountainState& state, const Settings& settings, RandomGenerator& random,
+                     FountainCanvas&) override {
+        walkSlot_ = &Open();
+        walkState_ = &state;
+        walkSettings_ = &settings;
+        walkStarted_.Publish(++walks_);
+        WalkParts(0);
+        walkDone_.WaitFor(walks_ * static_cast<uint64_t>(walkers_), spin_);
+        int32_t live = 0;
+        for (const WalkShare& share : shares_) {
+            live += share.Live;
+        }
+        return live + LaunchIntoFreeSlots(state, settings, random, freeSlots_);
     }
 
     void Draw(std::span<const ParticlePasses> particles) override {
@@ -177,6 +243,9 @@ class ThreadedFrames final : public FrameDrawing {
             }
             slot.Drawn.WaitFor(RoundOf(frames_), spin_);
             slot.Particles.clear();
+            for (std::vector<ParticlePasses>& records : slot.Walked) {
+                records.clear();
+            }
             open_ = true;
         }
         return slot;
@@ -189,12 +258,20 @@ class ThreadedFrames final : public FrameDrawing {
         for (int32_t y = slot.DrawnTop; y < slot.DrawnBottom; ++y) {
             std::memset(PixelAddress(view, 0, y), 0, rowBytes);
         }
-        DrawParticleRows(view, source_, slot.Particles, 0, view.Height);
+        // The adds of non-negative terms under saturation give the same bytes in any order, so
+        // the walking threads' lists may be drawn one after another.
         int32_t top = view.Height;
         int32_t bottom = 0;
-        for (const ParticlePasses& particle : slot.Particles) {
-            top = std::min(top, particle.DestRect.Top);
-            bottom = std::max(bottom, particle.DestRect.Bottom);
+        const auto draw = [&](const std::vector<ParticlePasses>& particles) {
+            DrawParticleRows(view, source_, particles, 0, view.Height);
+            for (const ParticlePasses& particle : particles) {
+                top = std::min(top, particle.DestRect.Top);
+                bottom = std::max(bottom, particle.DestRect.Bottom);
+            }
+        };
+        draw(slot.Particles);
+        for (const std::vector<ParticlePasses>& records : slot.Walked) {
+            draw(records);
         }
         slot.DrawnTop = std::clamp(top, 0, view.Height);
         slot.DrawnBottom = std::clamp(bottom, 0, view.Height);
@@ -217,6 +294,31 @@ class ThreadedFrames final : public FrameDrawing {
         }
     }
 
+    void WalkParts(int32_t thread) {
+        WalkShare& share = shares_[static_cast<size_t>(thread)];
+        share.Sink.Records = &walkSlot_->Walked[static_cast<size_t>(thread)];
+        const int32_t threads = walkers_ + 1;
+        share.Live =
+            WalkPoolPart(*walkState_, *walkSettings_, PoolGroups * thread / threads * PartAlignment,
+                         PoolGroups * (thread + 1) / threads * PartAlignment, share.Sink,
+                         freeSlots_[static_cast<size_t>(thread)]);
+    }
+
+    void HelpWalk(int32_t thread) {
+        // The walk relies on rounding to nearest, as the frame step has it on the calling thread.
+        std::fenv_t environment;
+        std::feholdexcept(&environment);
+        std::fesetround(FE_TONEAREST);
+        for (uint64_t walk = 1;; ++walk) {
+            walkStarted_.WaitFor(walk, spin_);
+            if (stopping_.load(std::memory_order_seq_cst)) {
+                return;
+            }
+            WalkParts(thread);
+            walkDone_.Add(1);
+        }
+    }
+
     const ParticleRowSource source_;
     const Deliver deliver_;
     std::vector<std::unique_ptr<Slot>> slots_;
@@ -226,6 +328,16 @@ class ThreadedFrames final : public FrameDrawing {
     // A thread that spins while it waits keeps a processor from the others: only where every
     // thread has one of its own.
     const bool spin_;
+    const int32_t walkers_;            // threads that walk beside the calling one
+    std::vector<WalkShare> shares_;    // [0] the calling thread's
+    std::vector<FreeSlots> freeSlots_; // of each walking thread's part, in slot order
+    // The walk: written by the calling thread before it is published in walkStarted_.
+    Slot* walkSlot_ = nullptr;
+    FountainState* walkState_ = nullptr;
+    const Settings* walkSettings_ = nullptr;
+    uint64_t walks_ = 0;
+    Sequence walkStarted_;
+    Sequence walkDone_;      // walking threads' shares done
     uint64_t frames_ = 0;    // the caller's: frames ended
     uint64_t delivered_ = 0; // frames before this owe nothing
     bool open_ = false;
@@ -233,8 +345,8 @@ class ThreadedFrames final : public FrameDrawing {
 
 } // namespace
 
-std::unique_ptr<FrameDrawing> FrameDrawing::Create(int32_t threads, int32_t width, int32_t height,
-                                                   PixelFormat format,
+std::unique_ptr<FrameDrawing> FrameDrawing::Create(int32_t threads, int32_t walkers, int32_t width,
+                                                   int32_t height, PixelFormat format,
                                                    const ParticleRowSource& source,
                                                    Deliver deliver) {
     if (threads < 2) {
@@ -244,8 +356,8 @@ std::unique_ptr<FrameDrawing> FrameDrawing::Create(int32_t threads, int32_t widt
     if (!CanDrawParticleRows(probe.View())) {
         return nullptr;
     }
-    return std::make_unique<ThreadedFrames>(threads, width, height, format, source,
-                                            std::move(deliver));
+    return std::make_unique<ThreadedFrames>(threads, std::max(walkers, 0), width, height, format,
+                                            source, std::move(deliver));
 }
 
 // Measured with a full pool (bench/render-speed.sh's settings, 3000 to 6000 frames at 60 frames
@@ -271,9 +383,25 @@ int32_t DefaultDrawingThreads() {
     return DrawingThreadsForProcessors(AvailableProcessors());
 }
 
+// Measured as above, on 15 processors under a load of 9 to 11 from other work (seven interleaved
+// runs): the default five drawing threads 26 microseconds a frame with the walk on the calling
+// thread alone, 23 with two walking beside it; seven drawing threads (waiting longer between
+// frames than their spin, so spun for a millisecond) 27 alone, 21 with three walking, 26 with four
+// and eight drawing. On 8 processors every walking thread made it slower (five drawing threads
+// and two walking 139, against 27 alone): the walk's parts end together, so a walking thread that
+// waits for a processor holds up the whole frame. So: two at most, and only where two processors
+// are left beside every drawing and walking thread and the calling one.
+int32_t WalkingThreadsForProcessors(int32_t processors, int32_t drawing) {
+    return std::clamp(processors - 3 - drawing, 0, 2);
+}
+
+int32_t WalkingThreadsFor(int32_t drawing) {
+    return WalkingThreadsForProcessors(AvailableProcessors(), drawing);
+}
+
 #else
 
-std::unique_ptr<FrameDrawing> FrameDrawing::Create(int32_t, int32_t, int32_t, PixelFormat,
+std::unique_ptr<FrameDrawing> FrameDrawing::Create(int32_t, int32_t, int32_t, int32_t, PixelFormat,
                                                    const ParticleRowSource&, Deliver) {
     return nullptr;
 }
@@ -284,6 +412,14 @@ int32_t DrawingThreadsForProcessors(int32_t) {
 
 int32_t DefaultDrawingThreads() {
     return 1;
+}
+
+int32_t WalkingThreadsForProcessors(int32_t, int32_t) {
+    return 0;
+}
+
+int32_t WalkingThreadsFor(int32_t) {
+    return 0;
 }
 
 #endif
