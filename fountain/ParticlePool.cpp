@@ -70,7 +70,7 @@ int32_t WalkPoolPart(FountainState& state, const Settings& settings, int32_t fir
                            static_cast<size_t>(first),
                            static_cast<size_t>(end),
                            &free};
-    return InstructionSetInUse().WalkPool(walk);
+    return InstructionSetInUse().WalkPoolPart(walk);
 }
 
 int32_t LaunchIntoFreeSlots(FountainState& state, const Settings& settings, RandomGenerator& random,

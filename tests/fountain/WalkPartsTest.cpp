@@ -95,6 +95,24 @@ bool SameDraws(const std::vector<DrawCall>& a, const std::vector<DrawCall>& b) {
                       });
 }
 
+// Field by field (the padding is nobody's), bit for bit, so that the sign of a zero or a NaN
+// counts too.
+bool SamePool(const FountainState& a, const FountainState& b) {
+    for (int slot = 0; slot < ParticleCount; ++slot) {
+        const TParticle& x = a.Particles[slot];
+        const TParticle& y = b.Particles[slot];
+        const auto same = [](const auto& u, const auto& v) {
+            return std::memcmp(&u, &v, sizeof u) == 0;
+        };
+        if (!same(x.X, y.X) || !same(x.Y, y.Y) || !same(x.VX, y.VX) || !same(x.VY, y.VY) ||
+            !same(x.Size, y.Size) || x.Red != y.Red || x.Green != y.Green || x.Blue != y.Blue ||
+            x.Style != y.Style || x.Alive != y.Alive) {
+            return false;
+        }
+    }
+    return true;
+}
+
 class WalkParts : public testing::TestWithParam<SimdLevel> {};
 
 TEST_P(WalkParts, GiveThePoolRecordsAndLaunchesOfOneWalk) {
@@ -126,10 +144,7 @@ TEST_P(WalkParts, GiveThePoolRecordsAndLaunchesOfOneWalk) {
             EXPECT_EQ(parts.State->SpawnBudget, whole.State->SpawnBudget) << where;
             EXPECT_EQ(parts.Random.State, whole.Random.State) << where;
             EXPECT_TRUE(SameDraws(parts.Canvas.Draws, whole.Canvas.Draws)) << where;
-            EXPECT_EQ(std::memcmp(parts.State->Particles, whole.State->Particles,
-                                  sizeof whole.State->Particles),
-                      0)
-                << where;
+            EXPECT_TRUE(SamePool(*parts.State, *whole.State)) << where;
         }
     }
     UseChosenLevel();
