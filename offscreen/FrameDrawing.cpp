@@ -44,12 +44,6 @@ class Sequence {
             value_.notify_all();
         }
     }
-    void Add(uint64_t step) {
-        value_.fetch_add(step, std::memory_order_seq_cst);
-        if (sleepers_.load(std::memory_order_seq_cst) != 0) {
-            value_.notify_all();
-        }
-    }
     // Returns the value once it is at least `wanted`, spinning first only with `spin`.
     uint64_t WaitFor(uint64_t wanted, bool spin) {
         uint64_t now = Value();
@@ -117,10 +111,12 @@ class RecordList final : public FountainCanvas {
     std::vector<ParticlePasses>* Records = nullptr;
 };
 
-// What one walking thread gives a frame's walk, on a cache line of its own.
+// A part of a frame's walk, each walking thread's own, on a cache line of its own.
 struct alignas(64) WalkShare {
     RecordList Sink;
-    int32_t Live = 0; // after its parts' walk
+    int32_t Live = 0;                 // after the part's walk
+    std::atomic<uint64_t> Claimed{0}; // the last walk whose part a thread took
+    Sequence Done;                    // the last walk whose part is walked
 };
 
 // Each walking thread takes the same part of the pool every frame, so that its particles stay in
@@ -170,9 +166,19 @@ class ThreadedFrames final : public FrameDrawing {
         walkSlot_ = &Open();
         walkState_ = &state;
         walkSettings_ = &settings;
-        walkStarted_.Publish(++walks_);
-        WalkParts(0);
-        walkDone_.WaitFor(walks_ * static_cast<uint64_t>(walkers_), spin_);
+        const uint64_t walk = ++walks_;
+        walkStarted_.Publish(walk);
+        WalkPart(0, walk);
+        // A walking thread that has not come to its part yet (waiting for a processor, say)
+        // leaves it to this one rather than hold the frame up.
+        for (size_t part = 1; part < shares_.size(); ++part) {
+            if (Claim(part, walk)) {
+                WalkPart(part, walk);
+            }
+        }
+        for (size_t part = 1; part < shares_.size(); ++part) {
+            shares_[part].Done.WaitFor(walk, spin_);
+        }
         int32_t live = 0;
         for (const WalkShare& share : shares_) {
             live += share.Live;
@@ -294,14 +300,24 @@ class ThreadedFrames final : public FrameDrawing {
         }
     }
 
-    void WalkParts(int32_t thread) {
-        WalkShare& share = shares_[static_cast<size_t>(thread)];
-        share.Sink.Records = &walkSlot_->Walked[static_cast<size_t>(thread)];
-        const int32_t threads = walkers_ + 1;
+    // Whether this thread takes the part in this walk (no other has).
+    bool Claim(size_t part, uint64_t walk) {
+        uint64_t before = walk - 1;
+        return shares_[part].Claimed.compare_exchange_strong(before, walk,
+                                                             std::memory_order_acq_rel);
+    }
+
+    void WalkPart(size_t part, uint64_t walk) {
+        WalkShare& share = shares_[part];
+        share.Sink.Records = &walkSlot_->Walked[part];
+        const auto parts = static_cast<int64_t>(shares_.size());
+        const auto index = static_cast<int64_t>(part);
         share.Live =
-            WalkPoolPart(*walkState_, *walkSettings_, PoolGroups * thread / threads * PartAlignment,
-                         PoolGroups * (thread + 1) / threads * PartAlignment, share.Sink,
-                         freeSlots_[static_cast<size_t>(thread)]);
+            WalkPoolPart(*walkState_, *walkSettings_,
+                         static_cast<int32_t>(PoolGroups * index / parts * PartAlignment),
+                         static_cast<int32_t>(PoolGroups * (index + 1) / parts * PartAlignment),
+                         share.Sink, freeSlots_[part]);
+        share.Done.Publish(walk);
     }
 
     void HelpWalk(int32_t thread) {
@@ -309,13 +325,16 @@ class ThreadedFrames final : public FrameDrawing {
         std::fenv_t environment;
         std::feholdexcept(&environment);
         std::fesetround(FE_TONEAREST);
-        for (uint64_t walk = 1;; ++walk) {
-            walkStarted_.WaitFor(walk, spin_);
+        const auto part = static_cast<size_t>(thread);
+        // A walk found already over (the calling thread took the part) is passed over.
+        for (uint64_t walk = 0;;) {
+            walk = walkStarted_.WaitFor(walk + 1, spin_);
             if (stopping_.load(std::memory_order_seq_cst)) {
                 return;
             }
-            WalkParts(thread);
-            walkDone_.Add(1);
+            if (Claim(part, walk)) {
+                WalkPart(part, walk);
+            }
         }
     }
 
@@ -329,15 +348,14 @@ class ThreadedFrames final : public FrameDrawing {
     // thread has one of its own.
     const bool spin_;
     const int32_t walkers_;            // threads that walk beside the calling one
-    std::vector<WalkShare> shares_;    // [0] the calling thread's
-    std::vector<FreeSlots> freeSlots_; // of each walking thread's part, in slot order
+    std::vector<WalkShare> shares_;    // of each part, [0] the calling thread's
+    std::vector<FreeSlots> freeSlots_; // of each part, in slot order
     // The walk: written by the calling thread before it is published in walkStarted_.
     Slot* walkSlot_ = nullptr;
     FountainState* walkState_ = nullptr;
     const Settings* walkSettings_ = nullptr;
     uint64_t walks_ = 0;
     Sequence walkStarted_;
-    Sequence walkDone_;      // walking threads' shares done
     uint64_t frames_ = 0;    // the caller's: frames ended
     uint64_t delivered_ = 0; // frames before this owe nothing
     bool open_ = false;
