@@ -401,14 +401,16 @@ int32_t DefaultDrawingThreads() {
     return DrawingThreadsForProcessors(AvailableProcessors());
 }
 
-// Measured as above, on 15 processors under a load of 9 to 11 from other work (seven interleaved
-// runs): the default five drawing threads 26 microseconds a frame with the walk on the calling
-// thread alone, 23 with two walking beside it; seven drawing threads (waiting longer between
-// frames than their spin, so spun for a millisecond) 27 alone, 21 with three walking, 26 with four
-// and eight drawing. On 8 processors every walking thread made it slower (five drawing threads
-// and two walking 139, against 27 alone): the walk's parts end together, so a walking thread that
-// waits for a processor holds up the whole frame. So: two at most, and only where two processors
-// are left beside every drawing and walking thread and the calling one.
+// Measured as above, on 15 processors under a load of 2 to 11 from other work (seven interleaved
+// runs each): the default five drawing threads 25 to 30 microseconds a frame with the walk on the
+// calling thread alone, 23 to 24 with two walking beside it; seven drawing threads (waiting longer
+// between frames than their spin) 27 alone, 21 with three walking, 26 with four walking and eight
+// drawing. On 8 processors, with none left over, two walking threads made it several times slower
+// (139 against 27): a walk waits for every part, and a part's thread that waits for a processor
+// holds it up (the calling thread now takes over a part not yet begun, which took a load of 20
+// busy processes on 15 processors from 954 to 333, against 417 without walking threads). So: two
+// at most, and only where two processors are left beside every drawing and walking thread and the
+// calling one.
 int32_t WalkingThreadsForProcessors(int32_t processors, int32_t drawing) {
     return std::clamp(processors - 3 - drawing, 0, 2);
 }

@@ -23,9 +23,10 @@
 // Where threads are not built (the Windows build of the renderer, the page), Create gives null
 // and the caller draws on its own thread.
 //
-// With walking threads, the calling thread does not walk the pool alone either: the walking
-// threads and it take its parts in turn (WalkPoolPart), each writing its records into a list of
-// its own in the frame, and the calling thread launches after them. A frame's lists are drawn one
+// With walking threads, the calling thread does not walk the pool alone either: each walking
+// thread walks a part of its own (WalkPoolPart), the calling thread its own part and any not yet
+// begun, each part's records going into a list of its own in the frame, and the calling thread
+// launches after them. A frame's lists are drawn one
 // after another: the adds of non-negative terms under saturation give the same bytes in any
 // order.
 class FrameDrawing : public PoolWalker {
