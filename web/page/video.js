@@ -150,8 +150,6 @@ async function probeFormats() {
     showLimit();
 }
 
-// What the panel holds besides the fountain: the words of each line and the cover's file, as
-// they stand.
 // The title, artist and album the panel would draw.
 function panelWords(withText) {
     return withText ? {
@@ -162,15 +160,18 @@ function panelWords(withText) {
                     : {title : '', artist : '', album : ''};
 }
 
-// The characters of the panel's text that no font of the browser has, named beside the fields,
-// as they are typed and when the video is made.
-function showMissing() {
-    const words = panelWords($('video-text').checked);
+// The characters of `words` that no font of the browser has, named under the fields; they are
+// named as the words are typed, and again when the video is made.
+function noteMissing(words) {
     const missing = missingCharacters(words.title, words.artist, words.album);
     setMessage('video-glyphs', missingNote(missing), true);
     return missing;
 }
 
+const showMissing = () => noteMissing(panelWords($('video-text').checked));
+
+// What the panel holds besides the fountain: the words of each line and the cover's file, as
+// they stand.
 function panelContents(chosen) {
     const coverFile = chosen.cover === 'picture' ? chosenPictures.cover
                       : chosen.cover === 'music' && tags.cover
@@ -489,7 +490,7 @@ function drawPanelText(plan, words) {
     const base = videoBase(plan.width, plan.height);
     context.putImageData(new ImageData(new Uint8ClampedArray(base.buffer), plan.width, plan.height),
                          0, 0);
-    const missing = showMissing();
+    const missing = noteMissing(words);
     for (const line of plan.lines) {
         drawLine(context, withoutCharacters(words[line.role], missing), line);
     }
