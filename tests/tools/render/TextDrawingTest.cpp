@@ -101,6 +101,10 @@ TEST_F(TextDrawingTest, MixedLinesComeInVisualOrder) {
          Join({Span(0, 4), {10}, {9}, Span(8, 5)})},
         // Digits and punctuation are not strong: the first Hebrew letter decides.
         {"digits before Hebrew", "1999 - אהבה", true, Join({Span(10, 4), Span(0, 3)})},
+        // A browser's dir=auto finds the first strong letter inside an isolate too. The
+        // isolate's marks, which no font has, are no missing characters.
+        {"a Latin isolate before Hebrew", "\u2067abc\u2069 שיר", false,
+         Join({Span(0, 5), Span(8, 6)})},
         // Brackets around Latin in a Hebrew line belong to the Hebrew.
         {"Hebrew with a bracketed word", "שלום (Live)", true,
          Join({{10}, Span(6, 9), {5}, {4}, Span(3, 0)})},

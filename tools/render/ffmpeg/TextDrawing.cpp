@@ -63,8 +63,9 @@ struct Run {
 
 // The embedding level of each character of a paragraph by the Unicode Bidirectional Algorithm,
 // trailing spaces at the paragraph's own. `rightToLeft`: the paragraph's direction, or with
-// `decide` set to that of its first strong character, as a browser's dir=auto does (left to right
-// where there is none). Empty where every level is 0: a line with no right-to-left text.
+// `decide` set to that of its first strong character (left to right where there is none). That
+// is a browser's dir=auto, which unlike the algorithm's own rule looks inside isolates too: the
+// page draws its lines so, and both must start them on the same side.
 std::vector<int> BidiLevels(const std::u32string& text, bool decide, bool& rightToLeft) {
     const auto length = static_cast<FriBidiStrIndex>(text.size());
     const auto* characters = reinterpret_cast<const FriBidiChar*>(text.data());
@@ -73,17 +74,21 @@ std::vector<int> BidiLevels(const std::u32string& text, bool decide, bool& right
     std::vector<FriBidiLevel> levels(text.size());
     fribidi_get_bidi_types(characters, length, types.data());
     fribidi_get_bracket_types(characters, length, types.data(), brackets.data());
-    FriBidiParType base = decide ? FRIBIDI_PAR_ON : rightToLeft ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
+    if (decide) {
+        const auto strong = std::find_if(types.begin(), types.end(), [](FriBidiCharType type) {
+            return type == FRIBIDI_TYPE_LTR || type == FRIBIDI_TYPE_RTL || type == FRIBIDI_TYPE_AL;
+        });
+        rightToLeft = strong != types.end() && *strong != FRIBIDI_TYPE_LTR;
+    }
+    FriBidiParType base = rightToLeft ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
     if (text.empty() ||
         fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), length, &base,
                                             levels.data()) == 0 ||
         fribidi_reorder_line(FRIBIDI_FLAGS_DEFAULT, types.data(), length, 0, base, levels.data(),
                              nullptr, nullptr) == 0) {
         // Nothing to order (or no memory to order it with): one run in the paragraph's direction.
-        levels.assign(text.size(), rightToLeft && !decide ? 1 : 0);
-        base = rightToLeft && !decide ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
+        levels.assign(text.size(), rightToLeft ? 1 : 0);
     }
-    rightToLeft = FRIBIDI_IS_RTL(base);
     if (!rightToLeft &&
         std::all_of(levels.begin(), levels.end(), [](FriBidiLevel level) { return level == 0; })) {
         return {};
@@ -111,6 +116,18 @@ std::vector<hb_script_t> Scripts(const std::u32string& text) {
         scripts[i] = firstReal < text.size() ? scripts[firstReal] : HB_SCRIPT_COMMON;
     }
     return scripts;
+}
+
+// Characters that draw nothing themselves (direction marks and isolates, joiners, variation
+// selectors, soft hyphens): Unicode's Default_Ignorable_Code_Point.
+bool DefaultIgnorable(char32_t c) {
+    return c == 0xAD || c == 0x34F || c == 0x61C || (c >= 0x115F && c <= 0x1160) ||
+           (c >= 0x17B4 && c <= 0x17B5) || (c >= 0x180B && c <= 0x180F) ||
+           (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2060 && c <= 0x206F) || c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F) ||
+           c == 0xFEFF || c == 0xFFA0 || (c >= 0xFFF0 && c <= 0xFFF8) ||
+           (c >= 0x1BCA0 && c <= 0x1BCA3) || (c >= 0x1D173 && c <= 0x1D17A) ||
+           (c >= 0xE0000 && c <= 0xE0FFF);
 }
 
 // Where a line may be cut: at the start of a shaped cluster and not before a mark or after a
@@ -231,7 +248,14 @@ struct TextDrawing::Fonts {
             ordered ? Scripts(text) : std::vector<hb_script_t>{};
         std::vector<Run> runs;
         for (size_t i = 0; i < text.size(); ++i) {
-            const size_t font = FontFor(text[i]);
+            // A character that draws nothing goes with the run it is in, whose shaping it
+            // steers (a joiner, a selector) and which hides it; no font need have it.
+            const bool joinsRun = DefaultIgnorable(text[i]) && !runs.empty() &&
+                                  runs.back().Start + runs.back().Length == i;
+            size_t font = joinsRun ? runs.back().Font : FontFor(text[i]);
+            if (font == std::string::npos && DefaultIgnorable(text[i])) {
+                font = 0;
+            }
             if (font == std::string::npos) {
                 if (missing.find(text[i]) == std::u32string::npos) {
                     missing += text[i];
