@@ -118,6 +118,13 @@ TEST_F(TextDrawingTest, MixedLinesComeInVisualOrder) {
     // A right-to-left run mirrors its brackets: its leftmost glyph, the closing bracket, is drawn
     // as the opening one.
     EXPECT_EQ(Lay("שלום (Live)").Glyphs.front().Glyph, Lay("(Live)").Glyphs.front().Glyph);
+    // Each script is shaped as itself: Arabic after Hebrew, in one right-to-left stretch of one
+    // font, still takes its joined forms.
+    const LineLayout both = Lay("שלום نور"), alone = Lay("نور");
+    ASSERT_GE(both.Glyphs.size(), alone.Glyphs.size());
+    for (size_t g = 0; g < alone.Glyphs.size(); ++g) {
+        EXPECT_EQ(both.Glyphs[g].Glyph, alone.Glyphs[g].Glyph) << "Arabic glyph " << g;
+    }
 }
 
 // Glyph by glyph, what HarfBuzz makes of the whole line in one run with the direction and script
