@@ -85,7 +85,7 @@ function ink(frame, box) {
 
 // Each line's ink is in its box, where glowmote-render's is: the browser's glyphs differ, their
 // place and size do not by much.
-function assertInkAsTheirs(page, theirs, lines) {
+function sameInk(page, theirs, lines) {
     for (const line of lines) {
         const mine = ink(page, line);
         const its = ink(theirs, line);
@@ -93,8 +93,8 @@ function assertInkAsTheirs(page, theirs, lines) {
         const slack = Math.max(4, line.fontPixels / 4);
         for (const edge of [ 'left', 'right', 'top', 'bottom' ]) {
             assert.ok(Math.abs(mine[edge] - its[edge]) <= slack,
-                      `the ${line.role} line's ink ${edge} is at ${mine[edge]}, glowmote-render's ${
-                          ''}at ${its[edge]}`);
+                      `the ${line.role} line's ink ${edge} is at ${mine[edge]}, ${
+                          'glowmote-render\'s'} at ${its[edge]}`);
         }
     }
 }
@@ -251,7 +251,7 @@ for (const [size, fit, width, height] of [[ '1080p', 'whole', 1920, 1080 ],
               assert.ok(coverTheirs >= 25,
                         `the cover is ${coverTheirs.toFixed(1)} dB from glowmote-render's`);
 
-              assertInkAsTheirs(page, theirs, layout.lines);
+              sameInk(page, theirs, layout.lines);
               // Nothing is drawn in the panel outside the cover and the lines.
               const inside = (x, y, box) =>
                   x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height;
@@ -330,9 +330,35 @@ for (const {script, font, title, artist, missing} of [
               const page = videoFrame(path, 10);
               const theirs = videoFrame(rendered, 10);
               assert.deepEqual(layout.lines.map((line) => line.role), [ 'title', 'artist' ]);
-              assertInkAsTheirs(page, theirs, layout.lines);
+              sameInk(page, theirs, layout.lines);
           });
 }
+
+// Lines mixing directions start on the side glowmote-render starts them: that of the first strong
+// letter: the Hebrew's (a title with a year and a Latin name), or a Roman numeral's (left to right,
+// though Hebrew is the first letter). In the square frame the lines start at their boxes' edges.
+check('mixed-direction lines start where glowmote-render starts them', async (browser) => {
+    if (!offered.includes('mp4')) {
+        console.log('  skipped: this Chromium does not encode mp4');
+        return;
+    }
+    const title = 'אהבה 1999 feat. Dan';
+    const artist = 'Ⅲ שיר';
+    const {path, layout} = await makeVideo(browser, tagged, 'mixed', {
+        'video-format' : 'mp4',
+        'video-size' : 'square',
+        'video-title' : title,
+        'video-artist' : artist,
+        'video-fps' : '30',
+    },
+                                           'tagged.mp4');
+    const rendered = join(out, 'render-mixed.mp4');
+    execFileSync(render, [
+        '--audio', tagged, '--video', rendered, '--video-size', 'square', '--title', title,
+        '--artist', artist, '--fps', '30', '--seed', '1', '--quiet'
+    ]);
+    sameInk(videoFrame(path, 60), videoFrame(rendered, 60), layout.lines);
+});
 
 check('a clip\'s frames are the whole run\'s at the same times', async (browser) => {
     if (offered.length === 0) {

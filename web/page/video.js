@@ -431,8 +431,27 @@ async function decodePicture(blob, what) {
     return {width : canvas.width, height : canvas.height, data : new Uint8Array(data.buffer)};
 }
 
-// Right to left where the first letter is Hebrew or Arabic, as the renderer's shaping decides.
-const RightToLeft = /^[^\p{L}]*[\p{Script=Hebrew}\p{Script=Arabic}]/u;
+// Whether a line runs right to left: the browser's own dir=auto, decided by the first strong
+// character (skipping digits, punctuation and isolates) as glowmote-render decides it.
+function rightToLeftOf(text) {
+    const probe = document.createElement('span');
+    probe.dir = 'auto';
+    probe.hidden = true;
+    probe.textContent = text;
+    document.body.append(probe);
+    const rightToLeft = getComputedStyle(probe).direction === 'rtl';
+    probe.remove();
+    return rightToLeft;
+}
+
+// The text's user-perceived characters, so that a cut never parts a letter from its marks.
+function graphemes(text) {
+    if (typeof Intl.Segmenter !== 'function') {
+        return Array.from(text);
+    }
+    return Array.from(new Intl.Segmenter(undefined, {granularity : 'grapheme'}).segment(text),
+                      (part) => part.segment);
+}
 
 // One line of the panel in its box, with the browser's own text drawing at the box's font size:
 // shrunk to fit down to seven tenths of it, then cut with an ellipsis, as the renderer does.
@@ -450,7 +469,7 @@ function drawLine(context, words, line) {
                                                                     widthOf(text, pixels))));
     }
     if (widthOf(text, pixels) > line.width) {
-        const letters = Array.from(text);
+        const letters = graphemes(text);
         let low = 0;
         let high = letters.length;
         while (low < high) {
@@ -463,7 +482,8 @@ function drawLine(context, words, line) {
         }
         text = `${letters.slice(0, low).join('')}\u2026`;
     }
-    const rightToLeft = RightToLeft.test(text);
+    // The whole text's direction, so that the ellipsis of a cut line lands at its logical end.
+    const rightToLeft = rightToLeftOf(words);
     context.save();
     context.beginPath();
     context.rect(line.x, line.y, line.width, line.height);
