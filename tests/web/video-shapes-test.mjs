@@ -273,6 +273,67 @@ for (const [size, fit, width, height] of [[ '1080p', 'whole', 1920, 1080 ],
           });
 }
 
+// Whether the browser draws with the font `family`: its Latin letters are not the fallback's.
+const hasFont = (browser, family) => browser.evaluate(`(() => {
+  const context = new OffscreenCanvas(1, 1).getContext('2d');
+  const width = (font) => { context.font = font; return context.measureText('Hamburgefonstiv').width; };
+  return width('32px ${JSON.stringify(family).slice(1, -1)}, monospace') !== width('32px monospace');
+})()`);
+
+// Titles in other scripts, in the fonts scripts/deps installs, and a character no font has: the
+// lines' ink where glowmote-render's is, the character named in the panel and left out of the
+// line (the placeholder box drawn instead would move its ink's right edge by far).
+for (const {script, font, title, artist, missing} of [
+         {
+             script : 'Cyrillic',
+             font : 'DejaVu Sans',
+             title : 'Ночная дорога',
+             artist : 'Anna \u{10FFFD} Jolkina',
+             missing : "U+10FFFD '\u{10FFFD}'",
+         },
+         {script : 'CJK', font : 'WenQuanYi Micro Hei', title : '星空の夜', artist : '夜の楽団'},
+]) {
+    check(`a ${script} title drawn where glowmote-render draws it${
+              missing ? ', a character no font has named' : ''}`,
+          async (browser) => {
+              if (offered.length === 0) {
+                  console.log('  skipped: no format offered');
+                  return;
+              }
+              await browser.navigate(pageUrl);
+              if (!(await hasFont(browser, font))) {
+                  console.log(`  skipped: this browser does not find the font ${font}`);
+                  return;
+              }
+              const format = offered[0];
+              const {path, layout} = await makeVideo(browser, song, `script-${script}`, {
+                  'video-format' : format,
+                  'video-size' : '720p',
+                  'video-fps' : '30',
+                  'video-length' : '1',
+                  'video-title' : title,
+                  'video-artist' : artist,
+              },
+                                                     `song.${format}`);
+              const note = await browser.evaluate(text('video-glyphs'));
+              if (missing) {
+                  assert.equal(note, `No font of this browser has the character ${missing}: ${
+                                         ''}the rest of the text is drawn without it.`);
+              } else {
+                  assert.equal(note, '', 'characters the fonts have are named as missing');
+              }
+              const rendered = join(out, `render-${script}.${format}`);
+              execFileSync(render, [
+                  '--audio', song, '--video', rendered, '--video-size', '720p', '--fps', '30',
+                  '--duration', '1', '--seed', '1', '--title', title, '--artist', artist, '--quiet'
+              ], {stdio : [ 'ignore', 'ignore', 'ignore' ]});
+              const page = videoFrame(path, 10);
+              const theirs = videoFrame(rendered, 10);
+              assert.deepEqual(layout.lines.map((line) => line.role), [ 'title', 'artist' ]);
+              sameInk(page, theirs, layout.lines);
+          });
+}
+
 // Lines mixing directions start on the side glowmote-render starts them: that of the first strong
 // letter: the Hebrew's (a title with a year and a Latin name), or a Roman numeral's (left to right,
 // though Hebrew is the first letter). In the square frame the lines start at their boxes' edges.
