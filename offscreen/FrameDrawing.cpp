@@ -385,13 +385,14 @@ std::unique_ptr<FrameDrawing> FrameDrawing::Create(int32_t threads, int32_t walk
 //   4 processors: 3 threads 44 to 47, 4 41 (4 without spinning), 5 54;
 //   15 processors, the earlier kernels (one thread 108): 5 threads 31 to 32, 6 30 to 32, 7 31 to
 //   34, 8 41 to 57, 11 87, 15 121; with a row in one vector (one thread 91), 4 threads 31, 7 41.
-// Up to four processors one thread each, sharing with the walk (waits then sleep rather than spin,
-// see ThreadedFrames); from five one fewer than processors, so that every thread spins on a
+//   later, 4 processors, quiet (five interleaved runs): 3 threads 36, 4 threads 41, 2 threads 47.
+// Up to three processors one thread each, sharing with the walk (waits then sleep rather than
+// spin, see ThreadedFrames); from four one fewer than processors, so that every thread spins on a
 // processor of its own; and at most five, where the walk of the frames (some 25 microseconds a
 // frame) is the limit, four threads keep up with it, and more only wait, each costing the walking
 // thread a wake-up.
 int32_t DrawingThreadsForProcessors(int32_t processors) {
-    if (processors <= 4) {
+    if (processors <= 3) {
         return std::max(processors, 1);
     }
     return std::min(processors - 1, 5);
