@@ -28,9 +28,9 @@ struct RgbImage {
 // source area under it, weighted by how much of each source pixel it covers, in integers (the
 // same bytes everywhere). Up-scaling by a whole number is therefore the sharp zoom, and a
 // fractional scale is what a sharp zoom to the next whole scale up, area-averaged down, gives.
-// Zooms up (each output pixel inside at most two source pixels a side, as every fill of the
-// fountain) take the row kernels of `level` (or the nearest one the processor runs), which give
-// the same bytes at every level.
+// Where the sums fit 16 bits (every fill of the fountain at the named sizes), the rows take the
+// kernels of `level` (or of the nearest one the processor runs), which give the same bytes at
+// every level.
 class AreaResampler {
   public:
     AreaResampler(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height,
@@ -62,7 +62,7 @@ class AreaResampler {
     Taps columns_, rows_;
     uint64_t divisor_; // the product of the two sums of weights
     // Where every sum fits 16 bits (the fountain at the named sizes) the rows across are kept in
-    // 16 bits and divided by a multiplication, which the compiler does many at once.
+    // 16 bits and divided by a multiplication, many lanes at once in the row kernels.
     bool narrow_ = false;
     fill_kernels::Division division_;
     const fill_kernels::FillKernelTable* kernels_;
