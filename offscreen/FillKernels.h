@@ -84,9 +84,8 @@ struct FillKernelTable {
 
 extern const FillKernelTable PlainFillKernels; // FillKernelsScalar.cpp
 extern const FillKernelTable Sse2FillKernels;  // FillKernelsSse2.cpp (WebAssembly SIMD in the page)
-extern const FillKernelTable
-    Avx2FillKernels; // FillKernelsAvx2.cpp, only where the processor has it
-extern const FillKernelTable NeonFillKernels; // FillKernelsScalar.cpp: the plain kernels
+extern const FillKernelTable Avx2FillKernels;  // FillKernelsAvx2.cpp, where the processor has it
+extern const FillKernelTable NeonFillKernels;  // FillKernelsNeon.cpp
 
 // The plain kernels, for the tables of levels a build lacks and for the ends of rows (named here,
 // not taken from PlainFillKernels, so that every table is filled before any code runs).

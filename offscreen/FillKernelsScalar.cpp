@@ -126,7 +126,6 @@ AcrossRows AcrossPlan::Rows() const {
 }
 
 const FillKernelTable PlainFillKernels = {AcrossPlain, DownPlain, AddPlain};
-const FillKernelTable NeonFillKernels = {AcrossPlain, DownPlain, AddPlain};
 
 const FillKernelTable& FillKernelsFor(SimdLevel level) {
     switch (NearestRunningSimdLevel(level, ProcessorSimdLevel())) {
