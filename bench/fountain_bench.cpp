@@ -6,7 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -79,6 +81,40 @@ void BM_FrameStepTypicalPool(benchmark::State& benchState, SimdLevel level) {
     }
     benchState.counters["live"] = static_cast<double>(CountLiveParticles(*run.State));
 }
+
+// The full pool's walk alone, in one piece and in parts of 128 slots walked one after another and
+// then launched into: what walking in parts (for threads that share a frame's walk) costs a
+// thread beside the walk in one piece.
+void BM_WalkFullPool(benchmark::State& benchState, SimdLevel level, int32_t partSlots) {
+    if (!UseLevel(benchState, level)) {
+        return;
+    }
+    Run run;
+    run.Values.SizeDecay = 0;
+    StartFountain(*run.State, run.Random, 12345, run.Tick);
+    while (CountLiveParticles(*run.State) < ParticleCount) {
+        run.Step();
+    }
+    FountainState& state = *run.State;
+    FreeSlots free[ParticleCount / PartAlignment];
+    for (auto _ : benchState) {
+        state.SpawnBudget = SpawnPerFrame;
+        int32_t live = 0;
+        if (partSlots == 0) {
+            live = WalkPool(state, run.Values, run.Random, run.Canvas);
+        } else {
+            int32_t part = 0;
+            for (int32_t first = 0; first < ParticleCount; first += partSlots, ++part) {
+                live += WalkPoolPart(state, run.Values, first,
+                                     std::min(first + partSlots, ParticleCount), run.Canvas,
+                                     free[part]);
+            }
+            live += LaunchIntoFreeSlots(state, run.Values, run.Random,
+                                        std::span<const FreeSlots>(free, part));
+        }
+        benchmark::DoNotOptimize(live);
+    }
+}
 } // namespace
 
 // A row per level that has a table (those the processor lacks are skipped when run).
@@ -91,6 +127,15 @@ int main(int argc, char** argv) {
                                          run, set->Level)
                 ->Unit(benchmark::kMicrosecond);
         }
+    }
+    for (const InstructionSet* set : InstructionSets()) {
+        const std::string level = SimdLevelName(set->Level);
+        benchmark::RegisterBenchmark(("BM_WalkFullPool/whole/" + level).c_str(), BM_WalkFullPool,
+                                     set->Level, 0)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("BM_WalkFullPool/parts128/" + level).c_str(), BM_WalkFullPool,
+                                     set->Level, 128)
+            ->Unit(benchmark::kMicrosecond);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

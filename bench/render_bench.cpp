@@ -12,12 +12,12 @@ constexpr int64_t TuneFrames = 8 * Fps; // the tune lasts eight seconds
 
 // `tunes` plays of the tune's length per run (after the first the music may have ended).
 void RenderTune(benchmark::State& state, PixelFormat format, const Settings& settings = {},
-                int64_t tunes = 1, int32_t threads = 1) {
+                int64_t tunes = 1, int32_t threads = 1, int32_t walkers = -1) {
     const Audio tune = SynthesizeTune();
     int64_t frames = 0;
     int64_t live = 0;
     for (auto _ : state) {
-        Renderer renderer(tune, settings, 1, Fps, format, threads);
+        Renderer renderer(tune, settings, 1, Fps, format, threads, walkers);
         for (int64_t k = 0; k < tunes * TuneFrames; ++k) {
             const FrameRecord record = renderer.RenderFrame();
             live += record.Live;
@@ -45,6 +45,13 @@ void BM_RenderTuneXrgb8888FullPoolThreads(benchmark::State& state) {
     settings.SizeDecay = 0.05;
     RenderTune(state, PixelFormat::Xrgb8888, settings, 4, static_cast<int32_t>(state.range(0)));
 }
+// Drawing threads and threads that share the walk: (drawing, walking).
+void BM_RenderTuneXrgb8888FullPoolWalkers(benchmark::State& state) {
+    Settings settings;
+    settings.SizeDecay = 0.05;
+    RenderTune(state, PixelFormat::Xrgb8888, settings, 4, static_cast<int32_t>(state.range(0)),
+               static_cast<int32_t>(state.range(1)));
+}
 void BM_RenderTuneRgb565(benchmark::State& state) {
     RenderTune(state, PixelFormat::Rgb565);
 }
@@ -62,6 +69,13 @@ BENCHMARK(BM_RenderTuneXrgb8888FullPoolThreads)
     ->Arg(2)
     ->Arg(4)
     ->Arg(DefaultDrawingThreads());
+BENCHMARK(BM_RenderTuneXrgb8888FullPoolWalkers)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Args({5, 0})
+    ->Args({5, 1})
+    ->Args({5, 2})
+    ->Args({7, 3});
 BENCHMARK(BM_RenderTuneRgb565)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderTunePal8)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -76,14 +76,15 @@ void StartFountain(FountainState& state, RandomGenerator& random, uint32_t seed,
 }
 
 int32_t FrameStep(FountainState& state, Settings& settings, RandomGenerator& random, uint32_t tick,
-                  uint8_t levelSample, FountainCanvas& canvas) {
+                  uint8_t levelSample, FountainCanvas& canvas, PoolWalker* walker) {
     const DefaultFloatingPoint floatingPoint;
     AdvanceClock(state, tick);
     SwayDrift(settings, state.FrameTime);
     RepickTargetIfReached(state, random);
     state.SpawnBudget = SpawnPerFrame;
     FollowLevel(state, levelSample);
-    const int32_t live = WalkPool(state, settings, random, canvas);
+    const int32_t live = walker != nullptr ? walker->WalkPool(state, settings, random, canvas)
+                                           : WalkPool(state, settings, random, canvas);
     canvas.Present();
     canvas.Clear();
     ApproachTargetColor(state, settings);

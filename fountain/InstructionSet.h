@@ -25,6 +25,8 @@ struct InstructionSet {
     SimdLevel Level;
     // Every slot of the pool; returns the live particles after the walk.
     int32_t (*WalkPool)(const particle_walk::WalkContext& walk);
+    // The slots of a part (WalkPoolPart); returns its live particles after the walk.
+    int32_t (*WalkPoolPart)(const particle_walk::WalkContext& walk);
     const blend_kernels::KernelTable* Kernels;
 };
 

@@ -6,6 +6,8 @@
 #include "fountain/ParticleWalk.h"
 #include "fountain/Round.h"
 
+#include <algorithm>
+
 using namespace particle_walk;
 
 void LaunchParticle(TParticle& particle, FountainState& state, const Settings& settings,
@@ -49,7 +51,36 @@ void UpdateParticle(TParticle& particle, double frameTime, const Settings& setti
 int32_t WalkPool(FountainState& state, const Settings& settings, RandomGenerator& random,
                  FountainCanvas& canvas) {
     ParticlePasses records[ParticleBatchSize];
-    const WalkContext walk{state,  settings, random,
+    const WalkContext walk{state,  settings, &random,
                            canvas, records,  MotionOf(state.FrameTime, settings)};
     return InstructionSetInUse().WalkPool(walk);
+}
+
+int32_t WalkPoolPart(FountainState& state, const Settings& settings, int32_t first, int32_t end,
+                     FountainCanvas& canvas, FreeSlots& free) {
+    ParticlePasses records[ParticleBatchSize];
+    free.Count = 0;
+    free.Wanted = std::clamp(state.SpawnBudget, 0, SpawnPerFrame);
+    const WalkContext walk{state,
+                           settings,
+                           nullptr,
+                           canvas,
+                           records,
+                           MotionOf(state.FrameTime, settings),
+                           static_cast<size_t>(first),
+                           static_cast<size_t>(end),
+                           &free};
+    return InstructionSetInUse().WalkPoolPart(walk);
+}
+
+int32_t LaunchIntoFreeSlots(FountainState& state, const Settings& settings, RandomGenerator& random,
+                            std::span<const FreeSlots> parts) {
+    int32_t launched = 0;
+    for (const FreeSlots& part : parts) {
+        for (int32_t k = 0; k < part.Count && state.SpawnBudget > 0; ++k) {
+            LaunchParticle(state.Particles[part.Slots[k]], state, settings, random);
+            ++launched;
+        }
+    }
+    return launched;
 }

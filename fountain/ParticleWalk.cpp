@@ -6,9 +6,14 @@
 #include "fountain/InstructionSet.h"
 
 int32_t particle_walk::WalkPoolPlain(const WalkContext& walk) {
-    return WalkEachSlot(walk, PlainSteps{walk.Motion});
+    return WalkEachSlot<false>(walk, PlainSteps{walk.Motion});
+}
+
+int32_t particle_walk::WalkPoolPartPlain(const WalkContext& walk) {
+    return WalkEachSlot<true>(walk, PlainSteps{walk.Motion});
 }
 
 extern const InstructionSet PlainInstructionSet;
 const InstructionSet PlainInstructionSet{SimdLevel::Plain, particle_walk::WalkPoolPlain,
+                                         particle_walk::WalkPoolPartPlain,
                                          &blend_kernels::PlainKernels};

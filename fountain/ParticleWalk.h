@@ -141,14 +141,19 @@ struct Sse2Steps {
 #endif
 
 // What every slot of one walk needs. The particles' records wait in `Records` (on the walk's
-// stack) until the batch is full, then go to the canvas in their order.
+// stack) until the batch is full, then go to the canvas in their order. The walk of a part visits
+// the slots [First, End), both multiples of PartAlignment, and notes its free slots in `Free`
+// (`Random` may then be null); the walk of the whole pool launches into them.
 struct WalkContext {
     FountainState& State;
     const Settings& Values;
-    RandomGenerator& Random;
+    RandomGenerator* Random;
     FountainCanvas& Canvas;
     ParticlePasses* Records;
     FrameMotion Motion;
+    size_t First = 0;
+    size_t End = ParticleCount;
+    FreeSlots* Free = nullptr;
 };
 
 // The records waiting, and the live particles counted so far (after their move).
@@ -172,8 +177,9 @@ inline void MakeRoomForRecords(const WalkContext& walk, WalkBatch& batch, size_t
 
 // One slot, as the rule reads: a live particle is drawn and then updated; a free slot is launched
 // into while SpawnBudget lasts. No free list: the walk itself finds the free slots, so launches
-// fill the lowest indices.
-template <class Steps>
+// fill the lowest indices. In a part (InPart, the walk's own code, so that the walk in one piece
+// stays as it was) the free slot is noted instead.
+template <bool InPart, class Steps>
 inline void WalkSlot(const WalkContext& walk, const Steps& steps, TParticle& particle,
                      WalkBatch& batch) {
     if (particle.Alive != 0) {
@@ -181,17 +187,41 @@ inline void WalkSlot(const WalkContext& walk, const Steps& steps, TParticle& par
         batch.Count += steps.Write(particle, walk.Records[batch.Count]);
         steps.Move(particle);
         batch.Live += particle.Alive != 0;
+    } else if constexpr (InPart) {
+        FreeSlots& free = *walk.Free;
+        if (free.Count < free.Wanted) {
+            free.Slots[free.Count++] = static_cast<int32_t>(&particle - walk.State.Particles);
+        }
     } else if (walk.State.SpawnBudget > 0) {
-        LaunchParticle(particle, walk.State, walk.Values, walk.Random);
+        LaunchParticle(particle, walk.State, walk.Values, *walk.Random);
         ++batch.Live;
     }
 }
 
-// Every slot one at a time with a level's steps; returns the live particles after the walk.
-template <class Steps> int32_t WalkEachSlot(const WalkContext& walk, const Steps& steps) {
+// Whether the free slots met from here on are of no use: nothing left to launch (or to note).
+template <bool InPart> inline bool FreeSlotsDone(const WalkContext& walk) {
+    if constexpr (InPart) {
+        return walk.Free->Count >= walk.Free->Wanted;
+    } else {
+        return walk.State.SpawnBudget <= 0;
+    }
+}
+
+// Every slot (of the part) one at a time with a level's steps; returns the live particles after
+// the walk.
+template <bool InPart, class Steps>
+int32_t WalkEachSlot(const WalkContext& walk, const Steps& steps) {
     WalkBatch batch;
-    for (TParticle& particle : walk.State.Particles) {
-        WalkSlot(walk, steps, particle, batch);
+    if constexpr (InPart) {
+        TParticle* const particles = walk.State.Particles;
+        const size_t end = walk.End;
+        for (size_t slot = walk.First; slot < end; ++slot) {
+            WalkSlot<true>(walk, steps, particles[slot], batch);
+        }
+    } else {
+        for (TParticle& particle : walk.State.Particles) {
+            WalkSlot<false>(walk, steps, particle, batch);
+        }
     }
     HandOverRecords(walk, batch);
     return batch.Live;
@@ -199,8 +229,11 @@ template <class Steps> int32_t WalkEachSlot(const WalkContext& walk, const Steps
 
 // The walks every level falls back to where the build lacks its instruction set (each returns the
 // live particles after it): one particle at a time in plain C++, and with SSE2 (which is the plain
-// walk where the build has no SSE2). The SSE2 steps also take the AVX2 walk's leftover slots.
+// walk where the build has no SSE2), of the whole pool and of a part. The SSE2 steps also take the
+// AVX2 walk's leftover slots.
 int32_t WalkPoolPlain(const WalkContext& walk);
 int32_t WalkPoolSse2(const WalkContext& walk);
+int32_t WalkPoolPartPlain(const WalkContext& walk);
+int32_t WalkPoolPartSse2(const WalkContext& walk);
 
 } // namespace particle_walk

@@ -50,8 +50,8 @@ struct GroupConstants {
 
 // The lanes hold the particles in the order 0, 2, 1, 3, which is what the in-lane unpacks of AVX
 // give; every vector below keeps that order.
-[[gnu::target("avx2")]] inline bool WalkGroup(TParticle* group, ParticlePasses* records,
-                                              WalkBatch& batch, const GroupConstants& k) {
+[[gnu::target("avx2"), gnu::always_inline]] inline bool
+WalkGroup(TParticle* group, ParticlePasses* records, WalkBatch& batch, const GroupConstants& k) {
     using namespace particle_drawing;
     TParticle& p0 = group[0];
     TParticle& p1 = group[1];
@@ -194,7 +194,7 @@ struct GroupConstants {
 }
 
 // Four live particles at a time where it can.
-[[gnu::target("avx2")]] int32_t WalkPoolAvx2(const WalkContext& walk) {
+template <bool InPart> [[gnu::target("avx2")]] int32_t WalkGroups(const WalkContext& walk) {
     const FrameMotion& motion = walk.Motion;
     GroupConstants k{_mm256_set1_pd(motion.Time),
                      _mm256_set1_pd(motion.GravityStep),
@@ -217,7 +217,11 @@ struct GroupConstants {
     const Sse2Steps steps = Sse2Steps::For(motion);
     WalkBatch batch;
     TParticle* const particles = walk.State.Particles;
-    for (size_t first = 0; first < static_cast<size_t>(ParticleCount); first += GroupSize) {
+    static_assert(PartAlignment % GroupSize == 0);
+    // Read once: the stores to the particles could otherwise be taken to change them.
+    const size_t begin = InPart ? walk.First : 0;
+    const size_t end = InPart ? walk.End : static_cast<size_t>(ParticleCount);
+    for (size_t first = begin; first < end; first += GroupSize) {
         TParticle* const group = particles + first;
         const int32_t alive0 = group[0].Alive;
         const int32_t alive1 = group[1].Alive;
@@ -228,15 +232,23 @@ struct GroupConstants {
             if (WalkGroup(group, walk.Records + batch.Count, batch, k)) [[likely]] {
                 continue;
             }
-        } else if ((alive0 | alive1 | alive2 | alive3) == 0 && walk.State.SpawnBudget <= 0) {
+        } else if ((alive0 | alive1 | alive2 | alive3) == 0 && FreeSlotsDone<InPart>(walk)) {
             continue; // four free slots and nothing left to launch
         }
         for (size_t slot = 0; slot < GroupSize; ++slot) {
-            WalkSlot(walk, steps, group[slot], batch);
+            WalkSlot<InPart>(walk, steps, group[slot], batch);
         }
     }
     HandOverRecords(walk, batch);
     return batch.Live;
+}
+
+[[gnu::target("avx2")]] int32_t WalkPoolAvx2(const WalkContext& walk) {
+    return WalkGroups<false>(walk);
+}
+
+[[gnu::target("avx2")]] int32_t WalkPoolPartAvx2(const WalkContext& walk) {
+    return WalkGroups<true>(walk);
 }
 
 } // namespace
@@ -252,6 +264,10 @@ int32_t WalkPoolAvx2(const WalkContext& walk) {
     return WalkPoolSse2(walk);
 }
 
+int32_t WalkPoolPartAvx2(const WalkContext& walk) {
+    return WalkPoolPartSse2(walk);
+}
+
 } // namespace
 } // namespace particle_walk
 
@@ -259,4 +275,5 @@ int32_t WalkPoolAvx2(const WalkContext& walk) {
 
 extern const InstructionSet Avx2InstructionSet;
 const InstructionSet Avx2InstructionSet{SimdLevel::Avx2, particle_walk::WalkPoolAvx2,
+                                        particle_walk::WalkPoolPartAvx2,
                                         &blend_kernels::Avx2Kernels};

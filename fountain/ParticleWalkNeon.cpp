@@ -129,7 +129,11 @@ struct NeonSteps {
 };
 
 int32_t WalkPoolNeon(const WalkContext& walk) {
-    return WalkEachSlot(walk, NeonSteps::For(walk.Motion));
+    return WalkEachSlot<false>(walk, NeonSteps::For(walk.Motion));
+}
+
+int32_t WalkPoolPartNeon(const WalkContext& walk) {
+    return WalkEachSlot<true>(walk, NeonSteps::For(walk.Motion));
 }
 
 } // namespace
@@ -145,6 +149,10 @@ int32_t WalkPoolNeon(const WalkContext& walk) {
     return WalkPoolPlain(walk);
 }
 
+int32_t WalkPoolPartNeon(const WalkContext& walk) {
+    return WalkPoolPartPlain(walk);
+}
+
 } // namespace
 } // namespace particle_walk
 
@@ -152,4 +160,5 @@ int32_t WalkPoolNeon(const WalkContext& walk) {
 
 extern const InstructionSet NeonInstructionSet;
 const InstructionSet NeonInstructionSet{SimdLevel::Neon, particle_walk::WalkPoolNeon,
+                                        particle_walk::WalkPoolPartNeon,
                                         &blend_kernels::NeonKernels};

@@ -10,8 +10,11 @@
 
 #if defined(GLOWMOTE_RENDER_THREADS)
 
+#include "fountain/ParticlePool.h"
+
 #include <algorithm>
 #include <atomic>
+#include <cfenv>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -76,9 +79,12 @@ class Sequence {
 // f / slots: the frame is ready to draw once `Ended` passes the round, and drawn once `Drawn` does.
 // Each counter has one waiter at most, so a hand-off wakes only the thread it is for.
 struct Slot {
-    Slot(int32_t width, int32_t height, PixelFormat format) : Surface(width, height, format) {}
+    Slot(int32_t width, int32_t height, PixelFormat format, size_t walkers)
+        : Surface(width, height, format), Walked(walkers) {}
     SoftwareSurface Surface;
     std::vector<ParticlePasses> Particles;
+    // The records each walking thread wrote for the frame ([0] the calling thread's).
+    std::vector<std::vector<ParticlePasses>> Walked;
     bool DrawnByCaller = false;
     bool Owed = false; // its picture goes to `deliver` once drawn
     int64_t Tag = 0;
@@ -88,19 +94,55 @@ struct Slot {
     Sequence Drawn;
 };
 
+// A walking thread's records of a frame, appended to its list in the frame's slot.
+class RecordList final : public FountainCanvas {
+  public:
+    void DrawPasses(std::span<const AdditivePass> passes) override {
+        for (const AdditivePass& pass : passes) {
+            Records->push_back(ParticleOfOnePass(pass));
+        }
+    }
+    void DrawParticles(std::span<const ParticlePasses> particles) override {
+        Records->insert(Records->end(), particles.begin(), particles.end());
+    }
+    void Present() override {}
+    void Clear() override {}
+
+    std::vector<ParticlePasses>* Records = nullptr;
+};
+
+// A part of a frame's walk, each walking thread's own, on a cache line of its own.
+struct alignas(64) WalkShare {
+    RecordList Sink;
+    int32_t Live = 0;                 // after the part's walk
+    std::atomic<uint64_t> Claimed{0}; // the last walk whose part a thread took
+    Sequence Done;                    // the last walk whose part is walked
+};
+
+// Each walking thread takes the same part of the pool every frame, so that its particles stay in
+// its processor's cache (smaller parts taken in turn as threads came free moved them between
+// processors, and measured slower).
+constexpr int32_t PoolGroups = ParticleCount / PartAlignment;
+static_assert(ParticleCount % PartAlignment == 0);
+
 class ThreadedFrames final : public FrameDrawing {
   public:
-    ThreadedFrames(int32_t threads, int32_t width, int32_t height, PixelFormat format,
-                   const ParticleRowSource& source, Deliver deliver)
-        : source_(source), deliver_(std::move(deliver)), spin_(threads < AvailableProcessors()) {
+    ThreadedFrames(int32_t threads, int32_t walkers, int32_t width, int32_t height,
+                   PixelFormat format, const ParticleRowSource& source, Deliver deliver)
+        : source_(source), deliver_(std::move(deliver)),
+          spin_(threads + walkers < AvailableProcessors()), walkers_(walkers),
+          shares_(static_cast<size_t>(walkers) + 1), freeSlots_(shares_.size()) {
         // Two surfaces more than workers: the walk can run a frame or two ahead of the slowest.
         const size_t slots = static_cast<size_t>(threads) + 2;
         for (size_t k = 0; k < slots; ++k) {
-            slots_.push_back(std::make_unique<Slot>(width, height, format));
+            slots_.push_back(std::make_unique<Slot>(width, height, format, shares_.size()));
             slots_.back()->Particles.reserve(1024);
         }
         for (int32_t k = 0; k < threads; ++k) {
             workers_.emplace_back([this] { Work(); });
+        }
+        for (int32_t k = 1; k <= walkers; ++k) {
+            workers_.emplace_back([this, k] { HelpWalk(k); });
         }
     }
     ~ThreadedFrames() override {
@@ -109,9 +151,39 @@ class ThreadedFrames final : public FrameDrawing {
         for (const std::unique_ptr<Slot>& slot : slots_) {
             slot->Ended.Publish(UINT64_MAX);
         }
+        walkStarted_.Publish(UINT64_MAX);
         for (std::thread& worker : workers_) {
             worker.join();
         }
+    }
+
+    bool WalksOnThreads() const override { return walkers_ > 0; }
+
+    // The pool's parts shared among the walking threads, this one among them, each writing its
+    // records into its own list of the frame's slot; then the launches, here.
+    int32_t WalkPool(FountainState& state, const Settings& settings, RandomGenerator& random,
+                     FountainCanvas&) override {
+        walkSlot_ = &Open();
+        walkState_ = &state;
+        walkSettings_ = &settings;
+        const uint64_t walk = ++walks_;
+        walkStarted_.Publish(walk);
+        WalkPart(0, walk);
+        // A walking thread that has not come to its part yet (waiting for a processor, say)
+        // leaves it to this one rather than hold the frame up.
+        for (size_t part = 1; part < shares_.size(); ++part) {
+            if (Claim(part, walk)) {
+                WalkPart(part, walk);
+            }
+        }
+        for (size_t part = 1; part < shares_.size(); ++part) {
+            shares_[part].Done.WaitFor(walk, spin_);
+        }
+        int32_t live = 0;
+        for (const WalkShare& share : shares_) {
+            live += share.Live;
+        }
+        return live + LaunchIntoFreeSlots(state, settings, random, freeSlots_);
     }
 
     void Draw(std::span<const ParticlePasses> particles) override {
@@ -177,6 +249,9 @@ class ThreadedFrames final : public FrameDrawing {
             }
             slot.Drawn.WaitFor(RoundOf(frames_), spin_);
             slot.Particles.clear();
+            for (std::vector<ParticlePasses>& records : slot.Walked) {
+                records.clear();
+            }
             open_ = true;
         }
         return slot;
@@ -189,12 +264,20 @@ class ThreadedFrames final : public FrameDrawing {
         for (int32_t y = slot.DrawnTop; y < slot.DrawnBottom; ++y) {
             std::memset(PixelAddress(view, 0, y), 0, rowBytes);
         }
-        DrawParticleRows(view, source_, slot.Particles, 0, view.Height);
+        // The adds of non-negative terms under saturation give the same bytes in any order, so
+        // the walking threads' lists may be drawn one after another.
         int32_t top = view.Height;
         int32_t bottom = 0;
-        for (const ParticlePasses& particle : slot.Particles) {
-            top = std::min(top, particle.DestRect.Top);
-            bottom = std::max(bottom, particle.DestRect.Bottom);
+        const auto draw = [&](const std::vector<ParticlePasses>& particles) {
+            DrawParticleRows(view, source_, particles, 0, view.Height);
+            for (const ParticlePasses& particle : particles) {
+                top = std::min(top, particle.DestRect.Top);
+                bottom = std::max(bottom, particle.DestRect.Bottom);
+            }
+        };
+        draw(slot.Particles);
+        for (const std::vector<ParticlePasses>& records : slot.Walked) {
+            draw(records);
         }
         slot.DrawnTop = std::clamp(top, 0, view.Height);
         slot.DrawnBottom = std::clamp(bottom, 0, view.Height);
@@ -217,6 +300,44 @@ class ThreadedFrames final : public FrameDrawing {
         }
     }
 
+    // Whether this thread takes the part in this walk (no other has).
+    bool Claim(size_t part, uint64_t walk) {
+        uint64_t before = walk - 1;
+        return shares_[part].Claimed.compare_exchange_strong(before, walk,
+                                                             std::memory_order_acq_rel);
+    }
+
+    void WalkPart(size_t part, uint64_t walk) {
+        WalkShare& share = shares_[part];
+        share.Sink.Records = &walkSlot_->Walked[part];
+        const auto parts = static_cast<int64_t>(shares_.size());
+        const auto index = static_cast<int64_t>(part);
+        share.Live =
+            WalkPoolPart(*walkState_, *walkSettings_,
+                         static_cast<int32_t>(PoolGroups * index / parts * PartAlignment),
+                         static_cast<int32_t>(PoolGroups * (index + 1) / parts * PartAlignment),
+                         share.Sink, freeSlots_[part]);
+        share.Done.Publish(walk);
+    }
+
+    void HelpWalk(int32_t thread) {
+        // The walk relies on rounding to nearest, as the frame step has it on the calling thread.
+        std::fenv_t environment;
+        std::feholdexcept(&environment);
+        std::fesetround(FE_TONEAREST);
+        const auto part = static_cast<size_t>(thread);
+        // A walk found already over (the calling thread took the part) is passed over.
+        for (uint64_t walk = 0;;) {
+            walk = walkStarted_.WaitFor(walk + 1, spin_);
+            if (stopping_.load(std::memory_order_seq_cst)) {
+                return;
+            }
+            if (Claim(part, walk)) {
+                WalkPart(part, walk);
+            }
+        }
+    }
+
     const ParticleRowSource source_;
     const Deliver deliver_;
     std::vector<std::unique_ptr<Slot>> slots_;
@@ -226,6 +347,15 @@ class ThreadedFrames final : public FrameDrawing {
     // A thread that spins while it waits keeps a processor from the others: only where every
     // thread has one of its own.
     const bool spin_;
+    const int32_t walkers_;            // threads that walk beside the calling one
+    std::vector<WalkShare> shares_;    // of each part, [0] the calling thread's
+    std::vector<FreeSlots> freeSlots_; // of each part, in slot order
+    // The walk: written by the calling thread before it is published in walkStarted_.
+    Slot* walkSlot_ = nullptr;
+    FountainState* walkState_ = nullptr;
+    const Settings* walkSettings_ = nullptr;
+    uint64_t walks_ = 0;
+    Sequence walkStarted_;
     uint64_t frames_ = 0;    // the caller's: frames ended
     uint64_t delivered_ = 0; // frames before this owe nothing
     bool open_ = false;
@@ -233,8 +363,8 @@ class ThreadedFrames final : public FrameDrawing {
 
 } // namespace
 
-std::unique_ptr<FrameDrawing> FrameDrawing::Create(int32_t threads, int32_t width, int32_t height,
-                                                   PixelFormat format,
+std::unique_ptr<FrameDrawing> FrameDrawing::Create(int32_t threads, int32_t walkers, int32_t width,
+                                                   int32_t height, PixelFormat format,
                                                    const ParticleRowSource& source,
                                                    Deliver deliver) {
     if (threads < 2) {
@@ -244,8 +374,8 @@ std::unique_ptr<FrameDrawing> FrameDrawing::Create(int32_t threads, int32_t widt
     if (!CanDrawParticleRows(probe.View())) {
         return nullptr;
     }
-    return std::make_unique<ThreadedFrames>(threads, width, height, format, source,
-                                            std::move(deliver));
+    return std::make_unique<ThreadedFrames>(threads, std::max(walkers, 0), width, height, format,
+                                            source, std::move(deliver));
 }
 
 // Measured with a full pool (bench/render-speed.sh's settings, 3000 to 6000 frames at 60 frames
@@ -255,13 +385,14 @@ std::unique_ptr<FrameDrawing> FrameDrawing::Create(int32_t threads, int32_t widt
 //   4 processors: 3 threads 44 to 47, 4 41 (4 without spinning), 5 54;
 //   15 processors, the earlier kernels (one thread 108): 5 threads 31 to 32, 6 30 to 32, 7 31 to
 //   34, 8 41 to 57, 11 87, 15 121; with a row in one vector (one thread 91), 4 threads 31, 7 41.
-// Up to four processors one thread each, sharing with the walk (waits then sleep rather than spin,
-// see ThreadedFrames); from five one fewer than processors, so that every thread spins on a
+//   later, 4 processors, quiet (five interleaved runs): 3 threads 36, 4 threads 41, 2 threads 47.
+// Up to three processors one thread each, sharing with the walk (waits then sleep rather than
+// spin, see ThreadedFrames); from four one fewer than processors, so that every thread spins on a
 // processor of its own; and at most five, where the walk of the frames (some 25 microseconds a
 // frame) is the limit, four threads keep up with it, and more only wait, each costing the walking
 // thread a wake-up.
 int32_t DrawingThreadsForProcessors(int32_t processors) {
-    if (processors <= 4) {
+    if (processors <= 3) {
         return std::max(processors, 1);
     }
     return std::min(processors - 1, 5);
@@ -271,9 +402,27 @@ int32_t DefaultDrawingThreads() {
     return DrawingThreadsForProcessors(AvailableProcessors());
 }
 
+// Measured as above, on 15 processors under a load of 2 to 11 from other work (seven interleaved
+// runs each): the default five drawing threads 25 to 30 microseconds a frame with the walk on the
+// calling thread alone, 23 to 24 with two walking beside it; seven drawing threads (waiting longer
+// between frames than their spin) 27 alone, 21 with three walking, 26 with four walking and eight
+// drawing. On 8 processors, with none left over, two walking threads made it several times slower
+// (139 against 27): a walk waits for every part, and a part's thread that waits for a processor
+// holds it up (the calling thread now takes over a part not yet begun, which took a load of 20
+// busy processes on 15 processors from 954 to 333, against 417 without walking threads). So: two
+// at most, and only where two processors are left beside every drawing and walking thread and the
+// calling one.
+int32_t WalkingThreadsForProcessors(int32_t processors, int32_t drawing) {
+    return std::clamp(processors - 3 - drawing, 0, 2);
+}
+
+int32_t WalkingThreadsFor(int32_t drawing) {
+    return WalkingThreadsForProcessors(AvailableProcessors(), drawing);
+}
+
 #else
 
-std::unique_ptr<FrameDrawing> FrameDrawing::Create(int32_t, int32_t, int32_t, PixelFormat,
+std::unique_ptr<FrameDrawing> FrameDrawing::Create(int32_t, int32_t, int32_t, int32_t, PixelFormat,
                                                    const ParticleRowSource&, Deliver) {
     return nullptr;
 }
@@ -284,6 +433,14 @@ int32_t DrawingThreadsForProcessors(int32_t) {
 
 int32_t DefaultDrawingThreads() {
     return 1;
+}
+
+int32_t WalkingThreadsForProcessors(int32_t, int32_t) {
+    return 0;
+}
+
+int32_t WalkingThreadsFor(int32_t) {
+    return 0;
 }
 
 #endif

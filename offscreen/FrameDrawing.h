@@ -5,6 +5,7 @@
 #include "drawing/DrawParticles.h"
 #include "drawing/ParticlePasses.h"
 #include "drawing/SoftwareSurface.h"
+#include "fountain/FrameStep.h"
 
 #include <chrono>
 #include <cstdint>
@@ -21,16 +22,31 @@
 //
 // Where threads are not built (the Windows build of the renderer, the page), Create gives null
 // and the caller draws on its own thread.
-class FrameDrawing {
+//
+// With walking threads, the calling thread does not walk the pool alone either: each walking
+// thread walks a part of its own (WalkPoolPart), the calling thread its own part and any not yet
+// begun, each part's records going into a list of its own in the frame, and the calling thread
+// launches after them. A frame's lists are drawn one
+// after another: the adds of non-negative terms under saturation give the same bytes in any
+// order.
+class FrameDrawing : public PoolWalker {
   public:
     // Null for fewer than two threads, a format without a row kernel, or where threads are not
-    // built. What `source` names must stay in place while the object lives.
-    // `deliver` gets the pictures of the frames ended with Show::Later, on the calling thread.
+    // built. `walkers` threads walk beside the calling one (see WalksOnThreads). What `source`
+    // names must stay in place while the object lives. `deliver` gets the pictures of the frames
+    // ended with Show::Later, on the calling thread.
     using Deliver = std::function<void(int64_t tag, const SoftwareSurface& picture)>;
-    static std::unique_ptr<FrameDrawing> Create(int32_t threads, int32_t width, int32_t height,
-                                                PixelFormat format, const ParticleRowSource& source,
-                                                Deliver deliver);
-    virtual ~FrameDrawing() = default;
+    static std::unique_ptr<FrameDrawing> Create(int32_t threads, int32_t walkers, int32_t width,
+                                                int32_t height, PixelFormat format,
+                                                const ParticleRowSource& source, Deliver deliver);
+    ~FrameDrawing() override = default;
+
+    // Whether WalkPool shares the walk with walking threads (else the frame step should walk
+    // on the calling thread, handing the records to Draw).
+    virtual bool WalksOnThreads() const = 0;
+    // The walk of the frame being made, its records added to the frame.
+    int32_t WalkPool(FountainState& state, const Settings& settings, RandomGenerator& random,
+                     FountainCanvas& canvas) override = 0;
 
     // Adds the particles (copied) to the frame being made, after those added before.
     virtual void Draw(std::span<const ParticlePasses> particles) = 0;
@@ -79,3 +95,7 @@ int32_t DefaultDrawingThreads();
 // The threads a run starts for `requested` (0 for the default): never more than the default, as
 // threads past the fastest count only make the walking thread wake them.
 int32_t DrawingThreadsFor(int32_t requested);
+// The threads that walk beside the calling one where `drawing` threads draw, with `processors`
+// processors to run on (see FrameDrawing.cpp), and with the processors this process may run on.
+int32_t WalkingThreadsForProcessors(int32_t processors, int32_t drawing);
+int32_t WalkingThreadsFor(int32_t drawing);

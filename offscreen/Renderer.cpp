@@ -6,10 +6,10 @@
 #include "audio/Waveform.h"
 
 Renderer::Renderer(const Audio& audio, const Settings& settings, uint32_t seed, FrameRate fps,
-                   PixelFormat format, int32_t threads)
+                   PixelFormat format, int32_t threads, int32_t walkers)
     : audio_(audio), settings_(settings), fps_(fps), state_(std::make_unique<FountainState>()),
       canvas_(format) {
-    drawingThreads_ = canvas_.DrawOnThreads(threads);
+    drawingThreads_ = canvas_.DrawOnThreads(threads, walkers);
     StartFountain(*state_, random_, seed, 0);
 }
 
@@ -22,7 +22,7 @@ FrameRecord Renderer::RenderFrame(const PresentListener& onPresent) {
     } else {
         canvas_.SetPresentListener(nullptr);
     }
-    FrameRecord record = Step(canvas_);
+    FrameRecord record = Step(canvas_, canvas_.Walker());
     canvas_.SetPresentListener(nullptr);
     return record;
 }
@@ -35,7 +35,7 @@ FrameRecord Renderer::RunFrame(bool look) {
     if (look) {
         canvas_.LookAtNextPresent(frame_ + 1);
     }
-    return Step(canvas_);
+    return Step(canvas_, canvas_.Walker());
 }
 
 namespace {
@@ -52,14 +52,14 @@ class NothingDrawn final : public FountainCanvas {
 
 FrameRecord Renderer::SkipFrame() {
     NothingDrawn nothing;
-    return Step(nothing);
+    return Step(nothing, nullptr);
 }
 
-FrameRecord Renderer::Step(FountainCanvas& canvas) {
+FrameRecord Renderer::Step(FountainCanvas& canvas, PoolWalker* walker) {
     ++frame_;
     const auto tick = static_cast<uint32_t>(FrameTick(frame_, fps_));
     const uint8_t sample = LevelSampleAtTick(audio_, tick);
-    const int32_t live = FrameStep(*state_, settings_, random_, tick, sample, canvas);
+    const int32_t live = FrameStep(*state_, settings_, random_, tick, sample, canvas, walker);
 
     FrameRecord record;
     record.Frame = frame_;

@@ -29,12 +29,13 @@ struct FrameRecord {
 
 // One run of the fountain as the plug-in's Init and Render make it, on a software canvas: a fresh
 // fountain state, started with the seed at tick 0, then one frame step per call. With `threads`
-// above one the frames are drawn on that many threads while this one walks on (the same bytes as
-// with one); the plug-in itself always draws on the host's thread.
+// above one the frames are drawn on that many threads while this one walks on, sharing the walk
+// with `walkers` threads (-1: WalkingThreadsFor) (the same bytes as with one); the plug-in itself
+// always draws on the host's thread.
 class Renderer {
   public:
     Renderer(const Audio& audio, const Settings& settings, uint32_t seed, FrameRate fps,
-             PixelFormat format, int32_t threads = 1);
+             PixelFormat format, int32_t threads = 1, int32_t walkers = -1);
 
     // Runs the next frame. `onPresent` (may be empty) sees the picture at the present.
     using PresentListener = std::function<void(int64_t frame, const SoftwareSurface&)>;
@@ -68,7 +69,7 @@ class Renderer {
     int64_t frame_ = 0;
     int32_t drawingThreads_ = 1;
 
-    FrameRecord Step(FountainCanvas& canvas);
+    FrameRecord Step(FountainCanvas& canvas, PoolWalker* walker);
 };
 
 int32_t CountLiveParticles(const FountainState& state);

@@ -47,21 +47,25 @@ SoftwareCanvas::SoftwareCanvas(PixelFormat format)
 
 SoftwareCanvas::~SoftwareCanvas() = default;
 
-int32_t SoftwareCanvas::DrawOnThreads(int32_t threads) {
+int32_t SoftwareCanvas::DrawOnThreads(int32_t threads, int32_t walkers) {
     frames_.reset();
     ParticleRowSource source;
     if (threads > 1 && sheet_.ShareForRows(source)) {
-        frames_ =
-            FrameDrawing::Create(threads, surface_.Width(), surface_.Height(), surface_.Format(),
-                                 source, [this](int64_t tag, const SoftwareSurface& picture) {
-                                     if (pictureListener_) {
-                                         pictureListener_(tag, picture);
-                                     }
-                                 });
+        frames_ = FrameDrawing::Create(threads, walkers < 0 ? WalkingThreadsFor(threads) : walkers,
+                                       surface_.Width(), surface_.Height(), surface_.Format(),
+                                       source, [this](int64_t tag, const SoftwareSurface& picture) {
+                                           if (pictureListener_) {
+                                               pictureListener_(tag, picture);
+                                           }
+                                       });
     }
     threaded_ = frames_ != nullptr;
     choice_ = ThreadsOrCaller();
     return frames_ != nullptr ? threads : 1;
+}
+
+PoolWalker* SoftwareCanvas::Walker() {
+    return threaded_ && frames_->WalksOnThreads() ? frames_.get() : nullptr;
 }
 
 void SoftwareCanvas::Flush() {

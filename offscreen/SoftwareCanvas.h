@@ -30,9 +30,14 @@ class SoftwareCanvas : public FountainCanvas {
 
     // Draws the frames from here on with `threads` threads, each frame whole on one of them (the
     // pictures are the same to the byte); one, a format without a kernel, or a build without
-    // threads draws on the calling thread. Returns the threads drawing. The calling thread takes
-    // the frames over for a while where it draws them faster alone (ThreadsOrCaller).
-    int32_t DrawOnThreads(int32_t threads);
+    // threads draws on the calling thread. Returns the threads drawing. `walkers` threads (-1:
+    // WalkingThreadsFor) share each frame's walk with the calling one, through Walker. The
+    // calling thread takes the frames over for a while where it makes them faster alone
+    // (ThreadsOrCaller).
+    int32_t DrawOnThreads(int32_t threads, int32_t walkers = -1);
+    // What walks the pool of the frame being made (FrameStep's walker): null where the calling
+    // thread walks it alone.
+    PoolWalker* Walker();
 
     // Where threads draw, frames are drawn while the next ones are worked out, so their pictures
     // come later: the picture of the next Present goes to the picture listener with `tag`, once

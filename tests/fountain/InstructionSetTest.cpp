@@ -16,6 +16,7 @@ TEST(InstructionSets, ListEveryLevelOnceWithItsOwnKernels) {
         EXPECT_TRUE(levels.insert(set->Level).second) << SimdLevelName(set->Level);
         EXPECT_TRUE(kernels.insert(set->Kernels).second) << SimdLevelName(set->Level);
         EXPECT_NE(set->WalkPool, nullptr);
+        EXPECT_NE(set->WalkPoolPart, nullptr);
     }
     EXPECT_EQ(levels.count(SimdLevel::Plain), 1u);
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -32,11 +33,12 @@ struct ThreadedRun {
     std::vector<uint8_t> Last; // the canvas's picture after the last frame
 };
 
-// Every third frame's picture comes later, every seventh's at once (the thread that walks draws
-// it); the others are drawn while the next ones walk and looked at by no one.
-ThreadedRun RunFrames(int32_t threads, PixelFormat format, const Settings& settings, int frames) {
+// From `lookFrom` on, every third frame's picture comes later, every seventh's at once (the thread
+// that walks draws it); the others are drawn while the next ones walk and looked at by no one.
+ThreadedRun RunFrames(int32_t threads, int32_t walkers, PixelFormat format,
+                      const Settings& settings, int frames, int lookFrom) {
     static const Audio tune = SynthesizeTune();
-    Renderer renderer(tune, settings, 3, 60, format, threads);
+    Renderer renderer(tune, settings, 3, 60, format, threads, walkers);
     ThreadedRun run;
     const Renderer::PresentListener look = [&](int64_t frame, const SoftwareSurface& surface) {
         run.Looked.push_back(frame);
@@ -44,8 +46,9 @@ ThreadedRun RunFrames(int32_t threads, PixelFormat format, const Settings& setti
     };
     renderer.SetPictureListener(look);
     for (int k = 1; k <= frames; ++k) {
-        const FrameRecord record =
-            k % 7 == 0 ? renderer.RenderFrame(look) : renderer.RunFrame(k % 3 == 0);
+        const bool looking = k >= lookFrom;
+        const FrameRecord record = looking && k % 7 == 0 ? renderer.RenderFrame(look)
+                                                         : renderer.RunFrame(looking && k % 3 == 0);
         run.Trace.push_back(TraceLine(record));
     }
     renderer.Flush();
@@ -64,20 +67,28 @@ TEST(ThreadedRender, EveryThreadCountGivesTheSameBytes) {
         PixelFormat Format;
         const Settings& Values;
         int Frames;
+        int LookFrom;
     } cases[] = {
-        {"xrgb8888 full pool", PixelFormat::Xrgb8888, fullPool, 300},
-        {"rgb565 full pool", PixelFormat::Rgb565, fullPool, 120},
-        {"xrgb8888 growing", PixelFormat::Xrgb8888, growing, 150},
+        // The pool filling from its lowest slots: nearly empty, the launches in the first part.
+        {"xrgb8888 filling", PixelFormat::Xrgb8888, fullPool, 300, 1},
+        {"rgb565 filling", PixelFormat::Rgb565, fullPool, 120, 1},
+        {"xrgb8888 growing", PixelFormat::Xrgb8888, growing, 150, 1},
+        // Frames until the launches have passed through every part and thousands live.
+        {"xrgb8888 full pool", PixelFormat::Xrgb8888, fullPool, 2800, 2700},
     };
     for (const auto& c : cases) {
-        const ThreadedRun one = RunFrames(1, c.Format, c.Values, c.Frames);
-        for (const int32_t threads : {2, 3, 8, 15}) {
-            const ThreadedRun threaded = RunFrames(threads, c.Format, c.Values, c.Frames);
-            EXPECT_EQ(threaded.Trace, one.Trace) << c.Name << ", " << threads << " threads";
-            EXPECT_EQ(threaded.Looked, one.Looked) << c.Name << ", " << threads << " threads";
-            EXPECT_TRUE(threaded.Pictures == one.Pictures)
-                << c.Name << ", " << threads << " threads";
-            EXPECT_TRUE(threaded.Last == one.Last) << c.Name << ", " << threads << " threads";
+        const ThreadedRun one = RunFrames(1, 0, c.Format, c.Values, c.Frames, c.LookFrom);
+        // The walk on the calling thread alone, and shared with up to 14 more.
+        for (const auto [threads, walkers] :
+             {std::pair{2, 0}, {3, 0}, {8, 0}, {15, 0}, {2, 1}, {3, 2}, {8, 7}, {2, 14}}) {
+            const ThreadedRun threaded =
+                RunFrames(threads, walkers, c.Format, c.Values, c.Frames, c.LookFrom);
+            const std::string where = std::string(c.Name) + ", " + std::to_string(threads) +
+                                      " threads, " + std::to_string(walkers) + " walking";
+            EXPECT_EQ(threaded.Trace, one.Trace) << where;
+            EXPECT_EQ(threaded.Looked, one.Looked) << where;
+            EXPECT_TRUE(threaded.Pictures == one.Pictures) << where;
+            EXPECT_TRUE(threaded.Last == one.Last) << where;
         }
     }
 }
