@@ -447,8 +447,25 @@ int32_t WalkingThreadsFor(int32_t) {
 
 // The caller's first frame waits for the frames still on the threads, so its timing starts a
 // frame late.
+bool ThreadsOrCaller::KeepCaller() {
+    threads_ = false;
+    phase_ = Phase::Keep;
+    frames_ = 0;
+    return false;
+}
+
 bool ThreadsOrCaller::Next(Clock::time_point now) {
     ++frames_;
+    // A look at the threads after the calling thread won: lost already once it has cost twice
+    // what the calling thread took for as many frames.
+    if (callerFrame_ != Clock::duration::zero() &&
+        (phase_ == Phase::Settle || phase_ == Phase::TimeThreads)) {
+        const int32_t looked = phase_ == Phase::Settle ? frames_ : SettleFrames + frames_;
+        if (now - lookStart_ > 2 * looked * callerFrame_) {
+            keptCaller_ = std::min(2 * keptCaller_, MostKeptCallerFrames);
+            return KeepCaller();
+        }
+    }
     switch (phase_) {
     case Phase::Settle:
         if (frames_ >= SettleFrames) {
@@ -469,17 +486,28 @@ bool ThreadsOrCaller::Next(Clock::time_point now) {
         if (frames_ == 1) {
             start_ = now;
         } else if (frames_ > TimedFrames) {
+            const Clock::duration callerTime = now - start_;
             // Clearly faster: a tenth, so that a noisy comparison keeps the threads.
-            threads_ = (now - start_) * 10 >= threadsTime_ * 9;
+            if (callerTime * 10 < threadsTime_ * 9) {
+                // Kept twice as long as the last time if the calling thread won that one too.
+                const bool again = callerFrame_ != Clock::duration::zero();
+                callerFrame_ = callerTime / TimedFrames;
+                keptCaller_ =
+                    again ? std::min(2 * keptCaller_, MostKeptCallerFrames) : KeptCallerFrames;
+                return KeepCaller();
+            }
+            callerFrame_ = Clock::duration::zero();
+            threads_ = true;
             phase_ = Phase::Keep;
             frames_ = 0;
-            return threads_;
+            return true;
         }
         return false;
     case Phase::Keep:
-        if (frames_ >= (threads_ ? KeptThreadsFrames : KeptCallerFrames)) {
+        if (frames_ >= (threads_ ? KeptThreadsFrames : keptCaller_)) {
             phase_ = Phase::Settle;
             frames_ = 0;
+            lookStart_ = now;
             return true;
         }
         return threads_;

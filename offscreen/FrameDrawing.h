@@ -65,25 +65,35 @@ class FrameDrawing : public PoolWalker {
 // and where it was clearly faster (on a machine busy with other work the hand-offs wait for the
 // scheduler, and threads can cost more than they give) it draws the frames until the next
 // comparison. The pictures are the same either way; only the time differs.
+//
+// On a busy machine a frame on the threads can cost many times one on the calling thread, so the
+// comparisons themselves must stay cheap there: each time the calling thread wins again it keeps
+// the frames twice as long (up to MostKeptCallerFrames), and a look at the threads that has
+// already cost twice what the calling thread took for as many frames ends there, as lost.
 class ThreadsOrCaller {
   public:
     using Clock = std::chrono::steady_clock;
     // Frames on the threads before they are timed, timed on each side, and kept with the faster
-    // side between comparisons: not so long with the calling thread, as the load that made it
-    // faster may pass (and a small pool, which it draws faster too, grows).
+    // side between comparisons: not so long with the calling thread at first, as the load that
+    // made it faster may pass (and a small pool, which it draws faster too, grows).
     static constexpr int32_t SettleFrames = 32, TimedFrames = 32;
     static constexpr int32_t KeptThreadsFrames = 2048, KeptCallerFrames = 256;
+    static constexpr int32_t MostKeptCallerFrames = 16384;
 
     // Called once per frame, at its end; whether the next frame goes to the threads.
     bool Next(Clock::time_point now);
 
   private:
     enum class Phase : uint8_t { Settle, TimeThreads, TimeCaller, Keep };
+    bool KeepCaller();
     Phase phase_ = Phase::Settle;
     int32_t frames_ = 0; // in this phase
     bool threads_ = true;
+    int32_t keptCaller_ = KeptCallerFrames; // the next time the calling thread wins
     Clock::time_point start_{};
+    Clock::time_point lookStart_{}; // when the threads' settling began
     Clock::duration threadsTime_{};
+    Clock::duration callerFrame_{}; // one frame on the calling thread, at its last win; 0 none
 };
 
 // The drawing threads that measured fastest with `processors` processors to run on (see

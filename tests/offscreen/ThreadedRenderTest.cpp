@@ -79,7 +79,7 @@ TEST(ThreadedRender, EveryThreadCountGivesTheSameBytes) {
     for (const auto& c : cases) {
         const ThreadedRun one = RunFrames(1, 0, c.Format, c.Values, c.Frames, c.LookFrom);
         // The walk on the calling thread alone, and shared with up to 14 more.
-        for (const auto [threads, walkers] :
+        for (const auto& [threads, walkers] :
              {std::pair{2, 0}, {3, 0}, {8, 0}, {15, 0}, {2, 1}, {3, 2}, {8, 7}, {2, 14}}) {
             const ThreadedRun threaded =
                 RunFrames(threads, walkers, c.Format, c.Values, c.Frames, c.LookFrom);
@@ -161,6 +161,42 @@ TEST(ThreadsOrCaller, TheCallingThreadKeepsTheFramesOnlyWhereClearlyFaster) {
         // And so again in the next cycle, from the frame after the last one kept.
         EXPECT_EQ(answers.substr(cycle, probe.size() + 1), 'T' + probe) << c.Threads.count();
     }
+}
+
+// Where the threads are many times slower (a machine busy with other work), the looks at them
+// must not cost more than the calling thread saves: each lost look ends after one frame, and the
+// calling thread keeps the frames twice as long each time, up to a limit. Once the load passes,
+// the next look is a whole one again and gives the frames back to the threads.
+TEST(ThreadsOrCaller, OnABusyMachineTheLooksAtTheThreadsGetShortAndRare) {
+    using Clock = ThreadsOrCaller::Clock;
+    using Us = std::chrono::microseconds;
+    constexpr int32_t Settle = ThreadsOrCaller::SettleFrames;
+    constexpr int32_t Timed = ThreadsOrCaller::TimedFrames;
+    ThreadsOrCaller choice;
+    Clock::time_point now{};
+    bool onThreads = true;
+    std::string answers;
+    const auto frame = [&](Us threads, Us caller) {
+        now += onThreads ? threads : caller;
+        onThreads = choice.Next(now);
+        answers += onThreads ? 'T' : 'C';
+    };
+    std::string expected = std::string(Settle + Timed - 1, 'T') + std::string(Timed + 1, 'C');
+    for (int32_t kept = ThreadsOrCaller::KeptCallerFrames;
+         kept <= ThreadsOrCaller::MostKeptCallerFrames; kept *= 2) {
+        expected += std::string(kept, 'C') + 'T';
+    }
+    expected += std::string(ThreadsOrCaller::MostKeptCallerFrames, 'C') + 'T';
+    while (answers.size() < expected.size()) {
+        frame(Us(1000), Us(100));
+    }
+    EXPECT_EQ(answers, expected);
+    // The load passes: the threads, three times as fast, get the frames after a whole look.
+    answers.clear();
+    for (int32_t k = 0; k < Settle + 2 * Timed + 1; ++k) {
+        frame(Us(30), Us(90));
+    }
+    EXPECT_EQ(answers, std::string(Settle + Timed - 1, 'T') + std::string(Timed + 1, 'C') + 'T');
 }
 
 TEST(ThreadedRender, FormatsWithoutKernelsAndOneThreadDrawOnTheCallingThread) {
