@@ -47,11 +47,13 @@ inline constexpr int32_t MaxSquareSide = 32;
 
 // One style's three square blocks of one side (red, green, blue) as the particle kernels read them,
 // one allocation. Each block is widened: per eight pixels of a padded row, 64 bytes of 16-bit lanes
-// holding each byte b as b * 256, the pixels in the order {0, 1, 4, 5} then {2, 3, 6, 7} (what an
-// AVX2 byte unpack with zero gives, so that a pack restores the order), ready for the multiply. The
+// holding each byte b as b * 128, the pixels in the order {0, 1, 4, 5} then {2, 3, 6, 7} (what an
+// AVX2 byte unpack gives, so that a pack restores the order), ready for a multiply whose high half
+// is (b * scale) >> 8: an unsigned one by 2 * scale, or a signed doubling one by scale. The
 // three blocks are followed by one mask of 32-bit pixels, 0x00FFFFFF or'ed with the top bytes the
 // three blocks' pixels have in common: KeptPixel where all three keep the destination's pixel.
 struct ParticleSetLayout {
+    static constexpr int32_t LaneShift = 7;
     static constexpr intptr_t WideRowBytes(int32_t side) { return intptr_t{PaddedWidth(side)} * 8; }
     static constexpr intptr_t WideBlockBytes(int32_t side) { return side * WideRowBytes(side); }
     static constexpr intptr_t MaskRowBytes(int32_t side) { return intptr_t{PaddedWidth(side)} * 4; }

@@ -168,7 +168,8 @@ void Rows::Add(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources
 // was). The padding pixels add nothing and keep their top byte.
 struct Wide {
     static __m256i Strength(uint32_t scale) {
-        return _mm256_set1_epi64x(static_cast<long long>(scale * 0x0000000100010001ull));
+        // Twice the scale against the lanes' b * 128.
+        return _mm256_set1_epi64x(static_cast<long long>(scale * 0x0000000200020002ull));
     }
     static __m256i Scaled(const uint8_t* wide, __m256i strength) {
         return _mm256_packus_epi16(

@@ -145,7 +145,8 @@ void Rows::Add(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources
 // was). The padding pixels add nothing and keep their top byte.
 struct Wide {
     static __m128i Strength(uint32_t scale) {
-        const auto lane = static_cast<short>(scale);
+        // Twice the scale against the lanes' b * 128.
+        const auto lane = static_cast<short>(scale * 2);
         return _mm_set_epi16(0, lane, lane, lane, 0, lane, lane, lane);
     }
     // Pixels 4q to 4q + 3 of the eight at `wide`: their first two lie in the first half.

@@ -116,7 +116,8 @@ void ScaledPatterns::MakeSet(int32_t style, int32_t side) {
                 const int32_t chunk = x / 8, p = x % 8;
                 const int32_t at = chunk * 32 + (p / 2 % 2) * 16 + (p / 4) * 8 + (p % 2) * 4;
                 for (int32_t b = 0; b < 4; ++b) {
-                    lanes[at + b] = static_cast<uint16_t>(((pixels[x] >> (8 * b)) & 0xFF) << 8);
+                    lanes[at + b] =
+                        static_cast<uint16_t>(((pixels[x] >> (8 * b)) & 0xFF) << Layout::LaneShift);
                 }
             }
         }
