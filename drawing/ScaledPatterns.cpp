@@ -100,13 +100,17 @@ void ScaledPatterns::MakeSet(int32_t style, int32_t side) {
         }
     }
     using Layout = ParticleSetLayout;
-    std::unique_ptr<uint8_t[]> set(new (std::nothrow) uint8_t[Layout::Bytes(side)]);
-    if (!set) {
+    // On a cache line of its own, so that no whole-vector load of it straddles two.
+    constexpr size_t Line = 64;
+    std::unique_ptr<uint8_t[]> memory(new (std::nothrow) uint8_t[Layout::Bytes(side) + Line - 1]);
+    if (!memory) {
         return;
     }
+    uint8_t* const set =
+        memory.get() + (Line - reinterpret_cast<uintptr_t>(memory.get()) % Line) % Line;
     const int32_t stride = PaddedWidth(side);
     for (int32_t k = 0; k < 3; ++k) {
-        uint8_t* wide = set.get() + k * Layout::WideBlockBytes(side);
+        uint8_t* wide = set + k * Layout::WideBlockBytes(side);
         for (int32_t row = 0; row < side; ++row) {
             const uint32_t* pixels = blocks[k] + row * stride;
             auto* lanes = reinterpret_cast<uint16_t*>(wide + row * Layout::WideRowBytes(side));
@@ -122,7 +126,7 @@ void ScaledPatterns::MakeSet(int32_t style, int32_t side) {
             }
         }
     }
-    auto* mask = set.get() + Layout::MaskOffset(side);
+    auto* mask = set + Layout::MaskOffset(side);
     for (int32_t row = 0; row < side; ++row) {
         for (int32_t x = 0; x < stride; ++x) {
             const size_t i = static_cast<size_t>(row * stride + x);
@@ -131,8 +135,8 @@ void ScaledPatterns::MakeSet(int32_t style, int32_t side) {
         }
     }
     const size_t slot = static_cast<size_t>(style) * MaxSide + static_cast<size_t>(side - 1);
-    sets_[slot] = std::move(set);
-    setPointers_[slot] = sets_[slot].get();
+    sets_[slot] = std::move(memory);
+    setPointers_[slot] = set;
 }
 
 void ScaledPatterns::MakeSquares(const SurfaceView& source, const TRect* patterns) {
