@@ -46,21 +46,22 @@ inline constexpr int32_t PaddedWidth(int32_t width) {
 inline constexpr int32_t MaxSquareSide = 32;
 
 // One style's three square blocks of one side (red, green, blue) as the particle kernels read them,
-// one allocation. Each block is widened: per eight pixels of a padded row, 64 bytes of 16-bit lanes
-// holding each byte b as b * 128, the pixels in the order {0, 1, 4, 5} then {2, 3, 6, 7} (what an
-// AVX2 byte unpack gives, so that a pack restores the order), ready for a multiply whose high half
-// is (b * scale) >> 8: an unsigned one by 2 * scale, or a signed doubling one by scale. The
-// three blocks are followed by one mask of 32-bit pixels, 0x00FFFFFF or'ed with the top bytes the
-// three blocks' pixels have in common: KeptPixel where all three keep the destination's pixel.
+// one allocation, row by row: a row of each block, then a row of the mask. The blocks are widened:
+// per eight pixels of a padded row, 64 bytes of 16-bit lanes holding each byte b as b * 128, the
+// pixels in the order {0, 1, 4, 5} then {2, 3, 6, 7} (what an AVX2 byte unpack gives, so that a
+// pack restores the order), ready for a multiply whose high half is (b * scale) >> 8: an unsigned
+// one by 2 * scale, or a signed doubling one by scale. The mask's 32-bit pixels are 0x00FFFFFF
+// or'ed with the top bytes the three blocks' pixels have in common: KeptPixel where all three keep
+// the destination's pixel.
 struct ParticleSetLayout {
     static constexpr int32_t LaneShift = 7;
+    // Block k's part of a row starts at k * WideRowBytes, the mask's at MaskOffset.
     static constexpr intptr_t WideRowBytes(int32_t side) { return intptr_t{PaddedWidth(side)} * 8; }
-    static constexpr intptr_t WideBlockBytes(int32_t side) { return side * WideRowBytes(side); }
-    static constexpr intptr_t MaskRowBytes(int32_t side) { return intptr_t{PaddedWidth(side)} * 4; }
-    static constexpr intptr_t MaskOffset(int32_t side) { return 3 * WideBlockBytes(side); }
-    static constexpr intptr_t Bytes(int32_t side) {
-        return MaskOffset(side) + side * MaskRowBytes(side);
+    static constexpr intptr_t MaskOffset(int32_t side) { return 3 * WideRowBytes(side); }
+    static constexpr intptr_t RowBytes(int32_t side) {
+        return MaskOffset(side) + intptr_t{PaddedWidth(side)} * 4;
     }
+    static constexpr intptr_t Bytes(int32_t side) { return side * RowBytes(side); }
 };
 
 // What a batch of particles is drawn onto by a ParticlesKernel: a 32-bit destination (rows

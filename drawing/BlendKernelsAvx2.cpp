@@ -183,15 +183,14 @@ struct Wide {
                        uint32_t blue) {
         using Layout = ParticleSetLayout;
         const __m256i r = Strength(red), g = Strength(green), b = Strength(blue);
-        const intptr_t wideRow = Layout::WideRowBytes(side), block = Layout::WideBlockBytes(side);
-        const intptr_t maskRow = Layout::MaskRowBytes(side);
-        const uint8_t* wide = set + firstRow * wideRow;
-        const uint8_t* mask = set + Layout::MaskOffset(side) + firstRow * maskRow;
+        const intptr_t block = Layout::WideRowBytes(side), rowBytes = Layout::RowBytes(side);
+        const uint8_t* row = set + firstRow * rowBytes;
         const int32_t chunks = (side + 7) / 8;
         for (int32_t y = 0; y < rows; ++y) {
+            const uint8_t* mask = row + Layout::MaskOffset(side);
             for (int32_t c = 0; c < chunks; ++c) {
                 __m256i* p = reinterpret_cast<__m256i*>(dest + c * 32);
-                const uint8_t* w = wide + c * 64;
+                const uint8_t* w = row + c * 64;
                 __m256i sum = _mm256_adds_epu8(_mm256_loadu_si256(p), Scaled(w, r));
                 sum = _mm256_adds_epu8(sum, Scaled(w + block, g));
                 sum = _mm256_adds_epu8(sum, Scaled(w + 2 * block, b));
@@ -200,8 +199,7 @@ struct Wide {
                                                  reinterpret_cast<const __m256i*>(mask + c * 32))));
             }
             dest += destPitch;
-            wide += wideRow;
-            mask += maskRow;
+            row += rowBytes;
         }
     }
 };

@@ -152,23 +152,21 @@ struct Wide {
                        uint32_t blue) {
         using Layout = ParticleSetLayout;
         const int16x8_t r = Strength(red), g = Strength(green), b = Strength(blue);
-        const intptr_t wideRow = Layout::WideRowBytes(side), block = Layout::WideBlockBytes(side);
-        const intptr_t maskRow = Layout::MaskRowBytes(side);
-        const uint8_t* wide = set + firstRow * wideRow;
-        const uint8_t* mask = set + Layout::MaskOffset(side) + firstRow * maskRow;
+        const intptr_t block = Layout::WideRowBytes(side), rowBytes = Layout::RowBytes(side);
+        const uint8_t* row = set + firstRow * rowBytes;
         const int32_t quarters = (side + 3) / 4;
         for (int32_t y = 0; y < rows; ++y) {
+            const uint8_t* mask = row + Layout::MaskOffset(side);
             for (int32_t q = 0; q < quarters; ++q) {
                 uint8_t* p = dest + q * 16;
-                const uint8_t* w = wide + (q / 2) * 64 + (q % 2) * 16;
+                const uint8_t* w = row + (q / 2) * 64 + (q % 2) * 16;
                 uint8x16_t sum = vqaddq_u8(vld1q_u8(p), Scaled(w, r));
                 sum = vqaddq_u8(sum, Scaled(w + block, g));
                 sum = vqaddq_u8(sum, Scaled(w + 2 * block, b));
                 vst1q_u8(p, vandq_u8(sum, vld1q_u8(mask + q * 16)));
             }
             dest += destPitch;
-            wide += wideRow;
-            mask += maskRow;
+            row += rowBytes;
         }
     }
 };

@@ -161,15 +161,14 @@ struct Wide {
                        uint32_t blue) {
         using Layout = ParticleSetLayout;
         const __m128i r = Strength(red), g = Strength(green), b = Strength(blue);
-        const intptr_t wideRow = Layout::WideRowBytes(side), block = Layout::WideBlockBytes(side);
-        const intptr_t maskRow = Layout::MaskRowBytes(side);
-        const uint8_t* wide = set + firstRow * wideRow;
-        const uint8_t* mask = set + Layout::MaskOffset(side) + firstRow * maskRow;
+        const intptr_t block = Layout::WideRowBytes(side), rowBytes = Layout::RowBytes(side);
+        const uint8_t* row = set + firstRow * rowBytes;
         const int32_t quarters = (side + 3) / 4;
         for (int32_t y = 0; y < rows; ++y) {
+            const uint8_t* mask = row + Layout::MaskOffset(side);
             for (int32_t q = 0; q < quarters; ++q) {
                 __m128i* p = reinterpret_cast<__m128i*>(dest + q * 16);
-                const uint8_t* w = wide + (q / 2) * 64 + (q % 2) * 16;
+                const uint8_t* w = row + (q / 2) * 64 + (q % 2) * 16;
                 __m128i sum = _mm_adds_epu8(_mm_loadu_si128(p), Scaled(w, r));
                 sum = _mm_adds_epu8(sum, Scaled(w + block, g));
                 sum = _mm_adds_epu8(sum, Scaled(w + 2 * block, b));
@@ -178,8 +177,7 @@ struct Wide {
                            sum, _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + q * 16))));
             }
             dest += destPitch;
-            wide += wideRow;
-            mask += maskRow;
+            row += rowBytes;
         }
     }
 };

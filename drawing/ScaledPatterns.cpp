@@ -109,11 +109,11 @@ void ScaledPatterns::MakeSet(int32_t style, int32_t side) {
     uint8_t* const set =
         memory.get() + (Line - reinterpret_cast<uintptr_t>(memory.get()) % Line) % Line;
     const int32_t stride = PaddedWidth(side);
-    for (int32_t k = 0; k < 3; ++k) {
-        uint8_t* wide = set + k * Layout::WideBlockBytes(side);
-        for (int32_t row = 0; row < side; ++row) {
+    for (int32_t row = 0; row < side; ++row) {
+        uint8_t* const out = set + row * Layout::RowBytes(side);
+        for (int32_t k = 0; k < 3; ++k) {
             const uint32_t* pixels = blocks[k] + row * stride;
-            auto* lanes = reinterpret_cast<uint16_t*>(wide + row * Layout::WideRowBytes(side));
+            auto* lanes = reinterpret_cast<uint16_t*>(out + k * Layout::WideRowBytes(side));
             for (int32_t x = 0; x < stride; ++x) {
                 // Pixel x of its eight: which half (pixels 2, 3, 6, 7 the second), then which of
                 // the half's two 128-bit lanes.
@@ -125,13 +125,10 @@ void ScaledPatterns::MakeSet(int32_t style, int32_t side) {
                 }
             }
         }
-    }
-    auto* mask = set + Layout::MaskOffset(side);
-    for (int32_t row = 0; row < side; ++row) {
         for (int32_t x = 0; x < stride; ++x) {
             const size_t i = static_cast<size_t>(row * stride + x);
             const uint32_t value = 0x00FFFFFFu | (blocks[0][i] & blocks[1][i] & blocks[2][i]);
-            std::memcpy(mask + i * 4, &value, 4);
+            std::memcpy(out + Layout::MaskOffset(side) + x * 4, &value, 4);
         }
     }
     const size_t slot = static_cast<size_t>(style) * MaxSide + static_cast<size_t>(side - 1);
