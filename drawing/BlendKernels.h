@@ -94,36 +94,42 @@ using ParticlesKernel = size_t (*)(const ParticleSquares& batch, const ParticleP
 template <class Wide>
 size_t DrawParticleSquares(const ParticleSquares& batch, const ParticlePasses* particles,
                            size_t count) {
+    // In locals: the kernel's byte stores could alias the batch, which would then be read again
+    // for every particle.
+    uint8_t* const pixels = batch.Pixels;
+    const intptr_t pitch = batch.Pitch;
+    const int32_t width = batch.Width, rowBegin = batch.RowBegin, rowEnd = batch.RowEnd;
+    const int64_t rowPixels = batch.RowPixels;
+    const uint8_t* const* const sets = batch.Sets;
+    const uint32_t styles = batch.Styles;
     for (size_t i = 0; i < count; ++i) {
         const ParticlePasses& particle = particles[i];
         const TRect rect = particle.DestRect;
-        if (rect.Left < 0 || rect.Right > batch.Width) {
+        if (rect.Left < 0 || rect.Right > width) {
             return i;
         }
         const int32_t side = rect.Right - rect.Left;
         if (side <= 0 || side > MaxSquareSide || int64_t{rect.Bottom} - rect.Top != side ||
-            static_cast<uint32_t>(particle.Style) >= batch.Styles) {
+            static_cast<uint32_t>(particle.Style) >= styles) {
             return i;
         }
-        const int32_t top = rect.Top > batch.RowBegin ? rect.Top : batch.RowBegin;
-        const int32_t bottom = rect.Bottom < batch.RowEnd ? rect.Bottom : batch.RowEnd;
+        const int32_t top = rect.Top > rowBegin ? rect.Top : rowBegin;
+        const int32_t bottom = rect.Bottom < rowEnd ? rect.Bottom : rowEnd;
         if (bottom <= top) {
             continue;
         }
         const int32_t red = particle.Alpha[0], green = particle.Alpha[1], blue = particle.Alpha[2];
         const uint32_t strong = uint32_t{red > 0} & uint32_t{green > 0} & uint32_t{blue > 0};
-        if ((particle.Kept & 7) != 7 || strong == 0 ||
-            rect.Left + PaddedWidth(side) > batch.RowPixels) {
+        if ((particle.Kept & 7) != 7 || strong == 0 || rect.Left + PaddedWidth(side) > rowPixels) {
             return i;
         }
-        const uint8_t* set =
-            batch.Sets[static_cast<size_t>(particle.Style) * MaxSquareSide + (side - 1)];
+        const uint8_t* set = sets[static_cast<size_t>(particle.Style) * MaxSquareSide + (side - 1)];
         if (set == nullptr) {
             return i;
         }
         // A direct-colour destination adds in full from strength 255 up.
-        Wide::Square(batch.Pixels + top * batch.Pitch + intptr_t{rect.Left} * 4, batch.Pitch, set,
-                     side, top - rect.Top, bottom - top, red >= 255 ? 256u : uint32_t(red),
+        Wide::Square(pixels + top * pitch + intptr_t{rect.Left} * 4, pitch, set, side,
+                     top - rect.Top, bottom - top, red >= 255 ? 256u : uint32_t(red),
                      green >= 255 ? 256u : uint32_t(green), blue >= 255 ? 256u : uint32_t(blue));
     }
     return count;

@@ -139,6 +139,10 @@ void Rows::Add(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources
     }
 }
 
+// Not in the page: there the widened blocks measured slower than the stacked rows (the bytes
+// of their rows are half as many to load).
+#if !defined(__wasm_simd128__)
+
 // A particle's three widened blocks (ParticleSetLayout) in one go, four pixels a vector: two
 // multiplies and a pack a block, the adds, and one and with the mask that clears the top byte
 // wherever a block writes the pixel (the strengths' top lanes are 0, so the adds leave it as it
@@ -186,9 +190,15 @@ size_t DrawSquares(const ParticleSquares& batch, const ParticlePasses* particles
     return DrawParticleSquares<Wide>(batch, particles, count);
 }
 
+#endif
+
 } // namespace
 
+#if defined(__wasm_simd128__)
+const KernelTable Sse2Kernels = StackedRows<Rows>::Table();
+#else
 const KernelTable Sse2Kernels = StackedRows<Rows>::Table(DrawSquares);
+#endif
 
 #else
 

@@ -64,8 +64,9 @@ void AddBlocks(const BatchDraw& batch, uint8_t* at, const uint32_t* const* block
 // `findSquare(pattern, side)` a square block made already, or null. Nearly every particle is a
 // square on the sheet whose blocks exist: for those, no branch depends on which passes are kept.
 template <class FindBlock, class FindSquare>
-void DrawRecord(const BatchDraw& batch, const ParticlePasses& particle, FindBlock&& findBlock,
-                FindSquare&& findSquare) {
+[[gnu::always_inline]] inline void DrawRecord(const BatchDraw& batch,
+                                              const ParticlePasses& particle, FindBlock&& findBlock,
+                                              FindSquare&& findSquare) {
     const int64_t patternCount = static_cast<int64_t>(batch.Patterns.size());
     const auto styles = static_cast<uint32_t>(patternCount / 3); // those with all three patterns
     {
@@ -196,13 +197,19 @@ void DrawRecord(const BatchDraw& batch, const ParticlePasses& particle, FindBloc
 template <class FindBlock, class FindSquare>
 void DrawRecords(const BatchDraw& batch, std::span<const ParticlePasses> particles,
                  FindBlock&& findBlock, FindSquare&& findSquare) {
+    // Two loops: with no call the compiler cannot see through, the batch's values stay in
+    // registers.
+    if (batch.Squares == nullptr) {
+        for (const ParticlePasses& particle : particles) {
+            DrawRecord(batch, particle, findBlock, findSquare);
+        }
+        return;
+    }
     const size_t count = particles.size();
     for (size_t i = 0; i < count; ++i) {
-        if (batch.Squares != nullptr) {
-            i += batch.Squares(batch.SquareBatch, particles.data() + i, count - i);
-            if (i == count) {
-                return;
-            }
+        i += batch.Squares(batch.SquareBatch, particles.data() + i, count - i);
+        if (i == count) {
+            return;
         }
         DrawRecord(batch, particles[i], findBlock, findSquare);
     }
