@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <type_traits>
 
 namespace {
 
@@ -53,21 +54,6 @@ bool FindMultiplier(uint32_t divisor, uint32_t largest, uint32_t& multiplier, in
     return true;
 }
 
-// One output row from the one or two rows across that it covers, `wa` + `wb` of them, in 16 bits.
-// Where adding, onto `under` (which may be `out`).
-template <bool Adding>
-void NarrowRow(const uint16_t* a, const uint16_t* b, uint16_t wa, uint16_t wb, uint16_t half,
-               uint16_t multiplier, int32_t shift, const uint8_t* under, uint8_t* out,
-               size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        const auto n = static_cast<uint16_t>(a[i] * wa + b[i] * wb + half);
-        // The high half of a 16 by 16-bit product, which compilers do many at once.
-        const auto high = static_cast<uint16_t>((uint32_t{n} * uint32_t{multiplier}) >> 16);
-        const auto value = static_cast<uint8_t>(high >> shift);
-        out[i] = Adding ? AddSaturating(under[i], value) : value;
-    }
-}
-
 } // namespace
 
 AreaResampler::Taps AreaResampler::MakeTaps(int32_t sourceSize, int32_t size) {
@@ -100,15 +86,22 @@ AreaResampler::Taps AreaResampler::MakeTaps(int32_t sourceSize, int32_t size) {
 }
 
 AreaResampler::AreaResampler(int32_t sourceWidth, int32_t sourceHeight, int32_t width,
-                             int32_t height)
+                             int32_t height, SimdLevel level)
     : width_(width), height_(height), columns_(MakeTaps(sourceWidth, width)),
       rows_(MakeTaps(sourceHeight, height)), divisor_(uint64_t{columns_.Units} * rows_.Units),
-      held_(static_cast<size_t>(rows_.PerOutput)) {
+      kernels_(&fill_kernels::FillKernelsFor(level)), held_(static_cast<size_t>(rows_.PerOutput)) {
     const size_t ring = static_cast<size_t>(width) * 3 * rows_.PerOutput;
+    uint32_t multiplier = 0;
     narrow_ =
-        divisor_ <= 0xFFFF &&
-        FindMultiplier(static_cast<uint32_t>(divisor_),
-                       static_cast<uint32_t>(255 * divisor_ + divisor_ / 2), multiplier_, shift_);
+        divisor_ <= 0xFFFF && FindMultiplier(static_cast<uint32_t>(divisor_),
+                                             static_cast<uint32_t>(255 * divisor_ + divisor_ / 2),
+                                             multiplier, division_.Shift);
+    division_.Half = static_cast<uint16_t>(divisor_ / 2);
+    division_.Multiplier = static_cast<uint16_t>(multiplier);
+    if (narrow_ && columns_.PerOutput == 2) {
+        acrossPlan_ =
+            fill_kernels::AcrossPlan(sourceWidth, columns_.First, columns_.Weights, columns_.Units);
+    }
     if (narrow_) {
         across16_.resize(ring);
     } else {
@@ -131,6 +124,12 @@ const Sum* AreaResampler::Across(const uint8_t* source, size_t sourceStride, int
     held_[slot] = row;
     const uint8_t* in = source + static_cast<size_t>(row) * sourceStride;
     const int32_t taps = columns_.PerOutput;
+    if constexpr (std::is_same_v<Sum, uint16_t>) {
+        if (taps == 2) {
+            kernels_->Across(in, acrossPlan_.Rows(), sums);
+            return sums;
+        }
+    }
     if (taps == 2) {
         // Any zoom up: written out, it costs half the loop's time.
         const uint32_t* weights = columns_.Weights.data();
@@ -183,29 +182,23 @@ void AreaResampler::Run(const uint8_t* source, size_t sourceStride, const uint8_
             // output row inside it: made once, then copied (or added).
             const int32_t only = first + row[0];
             if (singleRowOf_ != only) {
-                NarrowRow<false>(Across(source, sourceStride, only, across16_.data()),
-                                 Across(source, sourceStride, only, across16_.data()),
-                                 static_cast<uint16_t>(weights[row[0]]), 0,
-                                 static_cast<uint16_t>(divisor_ / 2),
-                                 static_cast<uint16_t>(multiplier_), shift_, nullptr,
-                                 singleRow_.data(), rowSums);
+                const uint16_t* across = Across(source, sourceStride, only, across16_.data());
+                kernels_->Down(across, across, static_cast<uint16_t>(weights[row[0]]), 0, division_,
+                               nullptr, singleRow_.data(), rowSums);
                 singleRowOf_ = only;
             }
             if (Adding) {
-                AddRow(u, singleRow_.data(), o, rowSums);
+                kernels_->Add(u, singleRow_.data(), o, rowSums);
             } else {
                 std::memcpy(o, singleRow_.data(), rowSums);
             }
             continue;
         }
         if (narrow_ && used == 2) {
-            const int32_t second = row[1];
-            NarrowRow<Adding>(Across(source, sourceStride, first + row[0], across16_.data()),
-                              Across(source, sourceStride, first + second, across16_.data()),
-                              static_cast<uint16_t>(weights[row[0]]),
-                              static_cast<uint16_t>(weights[second]),
-                              static_cast<uint16_t>(divisor_ / 2),
-                              static_cast<uint16_t>(multiplier_), shift_, u, o, rowSums);
+            const uint16_t* a = Across(source, sourceStride, first + row[0], across16_.data());
+            const uint16_t* b = Across(source, sourceStride, first + row[1], across16_.data());
+            kernels_->Down(a, b, static_cast<uint16_t>(weights[row[0]]),
+                           static_cast<uint16_t>(weights[row[1]]), division_, u, o, rowSums);
             continue;
         }
         std::fill(sums_.begin(), sums_.end(), 0);
@@ -282,9 +275,9 @@ void Paste(const RgbImage& image, int32_t x, int32_t y, RgbImage& frame) {
     }
 }
 
-VideoFrameComposer::VideoFrameComposer(const VideoLayout& layout, RgbImage base)
+VideoFrameComposer::VideoFrameComposer(const VideoLayout& layout, RgbImage base, SimdLevel level)
     : layout_(layout), base_(std::move(base)), frame_(base_),
-      resampler_(CanvasWidth, CanvasHeight, layout.Fountain.Width, layout.Fountain.Height),
+      resampler_(CanvasWidth, CanvasHeight, layout.Fountain.Width, layout.Fountain.Height, level),
       zoomedRow_(static_cast<size_t>(layout.Fountain.Width) * 3) {
     const LayoutRect& place = layout_.Fountain;
     baseBlackUnderFountain_ = true;

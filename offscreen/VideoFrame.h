@@ -3,7 +3,9 @@
 // VideoFrame: a video frame of any shape, composed from the fountain's picture and the parts that
 // stay the same all through the video (the background, the cover, the text).
 
+#include "offscreen/FillKernels.h"
 #include "offscreen/VideoLayout.h"
+#include "processor/ProcessorFeatures.h"
 
 #include <cstdint>
 #include <vector>
@@ -26,9 +28,13 @@ struct RgbImage {
 // source area under it, weighted by how much of each source pixel it covers, in integers (the
 // same bytes everywhere). Up-scaling by a whole number is therefore the sharp zoom, and a
 // fractional scale is what a sharp zoom to the next whole scale up, area-averaged down, gives.
+// Where the sums fit 16 bits (every fill of the fountain at the named sizes), the rows take the
+// kernels of `level` (or of the nearest one the processor runs), which give the same bytes at
+// every level.
 class AreaResampler {
   public:
-    AreaResampler(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height);
+    AreaResampler(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height,
+                  SimdLevel level = ChosenSimdLevel());
     // `source` is sourceWidth by sourceHeight RGB with `sourceStride` bytes a row; each output row
     // y goes to `out` + y × `outStride`.
     void Resample(const uint8_t* source, size_t sourceStride, uint8_t* out, size_t outStride);
@@ -56,10 +62,11 @@ class AreaResampler {
     Taps columns_, rows_;
     uint64_t divisor_; // the product of the two sums of weights
     // Where every sum fits 16 bits (the fountain at the named sizes) the rows across are kept in
-    // 16 bits and divided by a multiplication, which the compiler does many at once.
+    // 16 bits and divided by a multiplication, many lanes at once in the row kernels.
     bool narrow_ = false;
-    uint32_t multiplier_ = 0;
-    int32_t shift_ = 0;
+    fill_kernels::Division division_;
+    const fill_kernels::FillKernelTable* kernels_;
+    fill_kernels::AcrossPlan acrossPlan_; // where narrow, two columns an output pixel
     std::vector<uint16_t> across16_;
     std::vector<uint32_t> across32_;
     std::vector<int32_t> held_;  // the source row in each slot of the ring, or -1
@@ -86,7 +93,8 @@ constexpr int32_t BackgroundBrightness = 96;
 // fountain's place is written again, unless the frame is faded.
 class VideoFrameComposer {
   public:
-    VideoFrameComposer(const VideoLayout& layout, RgbImage base);
+    VideoFrameComposer(const VideoLayout& layout, RgbImage base,
+                       SimdLevel level = ChosenSimdLevel());
 
     // The frame for `fountainRgb` (400 by 300 RGB) at `brightness` of 256 (256: not faded).
     const RgbImage& Compose(const uint8_t* fountainRgb, int32_t brightness = 256);

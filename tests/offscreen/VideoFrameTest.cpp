@@ -143,6 +143,73 @@ TEST(VideoFrameTest, TheFountainIsAddedOntoTheBaseWithSaturationAtEitherFit) {
     }
 }
 
+// The fountain's picture with every byte value in it, among dark noise and sparks.
+RgbImage EveryByteValue(uint32_t seed) {
+    RgbImage image = Noise(400, 300, seed);
+    for (size_t v = 0; v < 256; ++v) {
+        image.Pixels[v * 1409 % image.Pixels.size()] = static_cast<uint8_t>(v);
+    }
+    return image;
+}
+
+TEST(VideoFrameTest, EveryLevelFillsAsTheSharpZoomAveragedDown) {
+    const RgbImage fountain = EveryByteValue(21);
+    struct Case {
+        int32_t Width, Height;
+    };
+    std::vector<Case> cases;
+    for (const NamedVideoSize& size : NamedVideoSizes) {
+        cases.push_back({size.Width, size.Height});
+    }
+    // A zoom just above 1 (too wide for a shuffle of 16 bytes), the largest frame, and one whose
+    // sums do not fit 16 bits.
+    cases.insert(cases.end(), {{402, 302}, {3840, 3840}, {998, 750}});
+    for (const Case c : cases) {
+        const VideoLayout layout = LayOutVideoFrame({c.Width, c.Height, VideoFit::Fill, true});
+        const LayoutRect& place = layout.Fountain;
+        ASSERT_NE(place.Width, 400 * layout.WholeScale) << c.Width << "x" << c.Height;
+        const RgbImage scaled =
+            ZoomThenAverage(fountain, layout.WholeScale, place.Width, place.Height);
+        const RgbImage background = Noise(c.Width, c.Height, 22);
+        for (const SimdLevel level :
+             {SimdLevel::Plain, SimdLevel::Sse2, SimdLevel::Avx2, SimdLevel::Neon}) {
+            if (!SimdLevelRuns(level, ProcessorSimdLevel())) {
+                continue;
+            }
+            SCOPED_TRACE(testing::Message()
+                         << c.Width << "x" << c.Height << " at " << SimdLevelName(level));
+            for (const bool black : {true, false}) {
+                const RgbImage base = black ? RgbImage(c.Width, c.Height) : background;
+                VideoFrameComposer composer(layout, base, level);
+                const RgbImage& frame = composer.Compose(fountain.Pixels.data());
+                for (int32_t y = 0; y < c.Height; ++y) {
+                    for (int32_t x = 0; x < c.Width * 3; ++x) {
+                        const bool in = y >= place.Y && y < place.Y + place.Height &&
+                                        x >= place.X * 3 && x < (place.X + place.Width) * 3;
+                        const int expected =
+                            in ? std::min(255,
+                                          base.Row(y)[x] + scaled.Row(y - place.Y)[x - place.X * 3])
+                               : base.Row(y)[x];
+                        ASSERT_EQ(frame.Row(y)[x], expected) << "at " << x / 3 << "," << y;
+                    }
+                }
+            }
+            // Added in place, onto the picture it writes.
+            RgbImage inPlace = ScaleTo(background, place.Width, place.Height);
+            RgbImage expected = inPlace;
+            for (size_t i = 0; i < expected.Pixels.size(); ++i) {
+                expected.Pixels[i] =
+                    static_cast<uint8_t>(std::min(255, expected.Pixels[i] + scaled.Pixels[i]));
+            }
+            const size_t stride = static_cast<size_t>(place.Width) * 3;
+            AreaResampler(400, 300, place.Width, place.Height, level)
+                .ResampleAdding(fountain.Pixels.data(), 1200, inPlace.Pixels.data(), stride,
+                                inPlace.Pixels.data(), stride);
+            ASSERT_EQ(inPlace.Pixels, expected.Pixels);
+        }
+    }
+}
+
 TEST(VideoFrameTest, AFadedFrameIsDarkenedWholeAndTheNextOneIsWholeAgain) {
     const RgbImage fountain = Noise(400, 300, 5);
     const VideoLayout layout = LayOutVideoFrame({1280, 720, VideoFit::Whole, true});

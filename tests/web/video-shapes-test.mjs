@@ -83,6 +83,22 @@ function ink(frame, box) {
     return count === 0 ? null : {left, right, top, bottom, count};
 }
 
+// Each line's ink is in its box, where glowmote-render's is: the browser's glyphs differ, their
+// place and size do not by much.
+function sameInk(page, theirs, lines) {
+    for (const line of lines) {
+        const mine = ink(page, line);
+        const its = ink(theirs, line);
+        assert.ok(mine && its, `no ink in the ${line.role} line's box`);
+        const slack = Math.max(4, line.fontPixels / 4);
+        for (const edge of [ 'left', 'right', 'top', 'bottom' ]) {
+            assert.ok(Math.abs(mine[edge] - its[edge]) <= slack,
+                      `the ${line.role} line's ink ${edge} is at ${mine[edge]}, ${
+                          'glowmote-render\'s'} at ${its[edge]}`);
+        }
+    }
+}
+
 const text = (id) => `document.getElementById('${id}').textContent`;
 const click = (browser, id) => browser.evaluate(`document.getElementById('${id}').click()`);
 const choose = (browser, id, value) => browser.evaluate(`(() => {
@@ -235,19 +251,7 @@ for (const [size, fit, width, height] of [[ '1080p', 'whole', 1920, 1080 ],
               assert.ok(coverTheirs >= 25,
                         `the cover is ${coverTheirs.toFixed(1)} dB from glowmote-render's`);
 
-              // Each line's ink is in its box, where glowmote-render's is: the browser's glyphs
-              // differ, their place and size do not by much.
-              for (const line of layout.lines) {
-                  const mine = ink(page, line);
-                  const its = ink(theirs, line);
-                  assert.ok(mine && its, `no ink in the ${line.role} line's box`);
-                  const slack = Math.max(4, line.fontPixels / 4);
-                  for (const edge of [ 'left', 'right', 'top', 'bottom' ]) {
-                      assert.ok(Math.abs(mine[edge] - its[edge]) <= slack,
-                                `the ${line.role} line's ink ${edge} is at ${mine[edge]}, ${
-                                    'glowmote-render\'s'} at ${its[edge]}`);
-                  }
-              }
+              sameInk(page, theirs, layout.lines);
               // Nothing is drawn in the panel outside the cover and the lines.
               const inside = (x, y, box) =>
                   x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height;
@@ -268,6 +272,93 @@ for (const [size, fit, width, height] of [[ '1080p', 'whole', 1920, 1080 ],
               assert.equal(stray, 0, 'pixels of the panel outside its cover and lines are drawn');
           });
 }
+
+// Whether the browser draws with the font `family`: its Latin letters are not the fallback's.
+const hasFont = (browser, family) => browser.evaluate(`(() => {
+  const context = new OffscreenCanvas(1, 1).getContext('2d');
+  const width = (font) => { context.font = font; return context.measureText('Hamburgefonstiv').width; };
+  return width('32px ${JSON.stringify(family).slice(1, -1)}, monospace') !== width('32px monospace');
+})()`);
+
+// Titles in other scripts, in the fonts scripts/deps installs, and a character no font has: the
+// lines' ink where glowmote-render's is, the character named in the panel and left out of the
+// line (the placeholder box drawn instead would move its ink's right edge by far).
+for (const {script, font, title, artist, missing} of [
+         {
+             script : 'Cyrillic',
+             font : 'DejaVu Sans',
+             title : 'Ночная дорога',
+             artist : 'Anna \u{10FFFD} Jolkina',
+             missing : "U+10FFFD '\u{10FFFD}'",
+         },
+         {script : 'CJK', font : 'WenQuanYi Micro Hei', title : '星空の夜', artist : '夜の楽団'},
+]) {
+    check(`a ${script} title drawn where glowmote-render draws it${
+              missing ? ', a character no font has named' : ''}`,
+          async (browser) => {
+              if (offered.length === 0) {
+                  console.log('  skipped: no format offered');
+                  return;
+              }
+              await browser.navigate(pageUrl);
+              if (!(await hasFont(browser, font))) {
+                  console.log(`  skipped: this browser does not find the font ${font}`);
+                  return;
+              }
+              const format = offered[0];
+              const {path, layout} = await makeVideo(browser, song, `script-${script}`, {
+                  'video-format' : format,
+                  'video-size' : '720p',
+                  'video-fps' : '30',
+                  'video-length' : '1',
+                  'video-title' : title,
+                  'video-artist' : artist,
+              },
+                                                     `song.${format}`);
+              const note = await browser.evaluate(text('video-glyphs'));
+              if (missing) {
+                  assert.equal(note, `No font of this browser has the character ${missing}: ${
+                                         ''}the rest of the text is drawn without it.`);
+              } else {
+                  assert.equal(note, '', 'characters the fonts have are named as missing');
+              }
+              const rendered = join(out, `render-${script}.${format}`);
+              execFileSync(render, [
+                  '--audio', song, '--video', rendered, '--video-size', '720p', '--fps', '30',
+                  '--duration', '1', '--seed', '1', '--title', title, '--artist', artist, '--quiet'
+              ], {stdio : [ 'ignore', 'ignore', 'ignore' ]});
+              const page = videoFrame(path, 10);
+              const theirs = videoFrame(rendered, 10);
+              assert.deepEqual(layout.lines.map((line) => line.role), [ 'title', 'artist' ]);
+              sameInk(page, theirs, layout.lines);
+          });
+}
+
+// Lines mixing directions start on the side glowmote-render starts them: that of the first strong
+// letter: the Hebrew's (a title with a year and a Latin name), or a Roman numeral's (left to right,
+// though Hebrew is the first letter). In the square frame the lines start at their boxes' edges.
+check('mixed-direction lines start where glowmote-render starts them', async (browser) => {
+    if (!offered.includes('mp4')) {
+        console.log('  skipped: this Chromium does not encode mp4');
+        return;
+    }
+    const title = 'אהבה 1999 feat. Dan';
+    const artist = 'Ⅲ שיר';
+    const {path, layout} = await makeVideo(browser, tagged, 'mixed', {
+        'video-format' : 'mp4',
+        'video-size' : 'square',
+        'video-title' : title,
+        'video-artist' : artist,
+        'video-fps' : '30',
+    },
+                                           'tagged.mp4');
+    const rendered = join(out, 'render-mixed.mp4');
+    execFileSync(render, [
+        '--audio', tagged, '--video', rendered, '--video-size', 'square', '--title', title,
+        '--artist', artist, '--fps', '30', '--seed', '1', '--quiet'
+    ]);
+    sameInk(videoFrame(path, 60), videoFrame(rendered, 60), layout.lines);
+});
 
 check('a clip\'s frames are the whole run\'s at the same times', async (browser) => {
     if (offered.length === 0) {

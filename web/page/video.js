@@ -21,6 +21,7 @@ import {
 import {repairedAvcRecord} from './avc-record.js';
 import {$, download, setMessage} from './dom.js';
 import {fountain, pauseLive, SeedRule, typedSeed} from './fountain.js';
+import {missingCharacters, missingNote, withoutCharacters} from './glyphs.js';
 import {
     music,
     MusicFormats,
@@ -149,6 +150,26 @@ async function probeFormats() {
     showLimit();
 }
 
+// The title, artist and album the panel would draw.
+function panelWords(withText) {
+    return withText ? {
+        title : $('video-title').value.trim(),
+        artist : $('video-artist').value.trim(),
+        album : tags.file === music.file ? tags.album : '',
+    }
+                    : {title : '', artist : '', album : ''};
+}
+
+// The characters of `words` that no font of the browser has, named under the fields; they are
+// named as the words are typed, and again when the video is made.
+function noteMissing(words) {
+    const missing = missingCharacters(words.title, words.artist, words.album);
+    setMessage('video-glyphs', missingNote(missing), true);
+    return missing;
+}
+
+const showMissing = () => noteMissing(panelWords($('video-text').checked));
+
 // What the panel holds besides the fountain: the words of each line and the cover's file, as
 // they stand.
 function panelContents(chosen) {
@@ -156,12 +177,7 @@ function panelContents(chosen) {
                       : chosen.cover === 'music' && tags.cover
                           ? new Blob([ tags.cover.data ], {type : tags.cover.mimeType})
                           : null;
-    const words = chosen.text ? {
-        title : $('video-title').value.trim(),
-        artist : $('video-artist').value.trim(),
-        album : tags.file === music.file ? tags.album : '',
-    }
-                              : {title : '', artist : '', album : ''};
+    const words = panelWords(chosen.text);
     const parts = (words.title ? VideoParts.title : 0) | (words.artist ? VideoParts.artist : 0) |
                   (words.album ? VideoParts.album : 0) | (coverFile ? VideoParts.cover : 0);
     return {words, coverFile, parts};
@@ -415,8 +431,27 @@ async function decodePicture(blob, what) {
     return {width : canvas.width, height : canvas.height, data : new Uint8Array(data.buffer)};
 }
 
-// Right to left where the first letter is Hebrew or Arabic, as the renderer's shaping decides.
-const RightToLeft = /^[^\p{L}]*[\p{Script=Hebrew}\p{Script=Arabic}]/u;
+// Whether a line runs right to left: the browser's own dir=auto, decided by the first strong
+// character (skipping digits, punctuation and isolates) as glowmote-render decides it.
+function rightToLeftOf(text) {
+    const probe = document.createElement('span');
+    probe.dir = 'auto';
+    probe.hidden = true;
+    probe.textContent = text;
+    document.body.append(probe);
+    const rightToLeft = getComputedStyle(probe).direction === 'rtl';
+    probe.remove();
+    return rightToLeft;
+}
+
+// The text's user-perceived characters, so that a cut never parts a letter from its marks.
+function graphemes(text) {
+    if (typeof Intl.Segmenter !== 'function') {
+        return Array.from(text);
+    }
+    return Array.from(new Intl.Segmenter(undefined, {granularity : 'grapheme'}).segment(text),
+                      (part) => part.segment);
+}
 
 // One line of the panel in its box, with the browser's own text drawing at the box's font size:
 // shrunk to fit down to seven tenths of it, then cut with an ellipsis, as the renderer does.
@@ -434,7 +469,7 @@ function drawLine(context, words, line) {
                                                                     widthOf(text, pixels))));
     }
     if (widthOf(text, pixels) > line.width) {
-        const letters = Array.from(text);
+        const letters = graphemes(text);
         let low = 0;
         let high = letters.length;
         while (low < high) {
@@ -447,7 +482,8 @@ function drawLine(context, words, line) {
         }
         text = `${letters.slice(0, low).join('')}\u2026`;
     }
-    const rightToLeft = RightToLeft.test(text);
+    // The whole text's direction, so that the ellipsis of a cut line lands at its logical end.
+    const rightToLeft = rightToLeftOf(words);
     context.save();
     context.beginPath();
     context.rect(line.x, line.y, line.width, line.height);
@@ -474,8 +510,9 @@ function drawPanelText(plan, words) {
     const base = videoBase(plan.width, plan.height);
     context.putImageData(new ImageData(new Uint8ClampedArray(base.buffer), plan.width, plan.height),
                          0, 0);
+    const missing = noteMissing(words);
     for (const line of plan.lines) {
-        drawLine(context, words[line.role], line);
+        drawLine(context, withoutCharacters(words[line.role], missing), line);
     }
     const {data} = context.getImageData(0, 0, plan.width, plan.height);
     setVideoBase(new Uint8Array(data.buffer));
@@ -831,6 +868,7 @@ async function readTags() {
     $('video-title').value = (read.title ?? '').trim() || stem;
     $('video-artist').value = (read.artist ?? '').trim();
     document.body.dataset.videoTags = file ? file.name : '';
+    showMissing();
     showCover();
 }
 
@@ -856,6 +894,11 @@ export function setUpVideo() {
         $(id).addEventListener('change', showLimit);
     }
     $('video-size-other').addEventListener('input', showLimit);
+    for (const id of [ 'video-title', 'video-artist' ]) {
+        $(id).addEventListener('input', showMissing);
+        $(id).addEventListener('change', showMissing);
+    }
+    $('video-text').addEventListener('change', showMissing);
     $('video-background').addEventListener('change', showBackground);
     $('video-cover').addEventListener('change', showCover);
     for (const which of [ 'background', 'cover' ]) {

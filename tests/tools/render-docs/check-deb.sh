@@ -55,7 +55,7 @@ if grep -q "cannot write videos" help.txt; then
   audio_files="a.wav sub " # it reads WAV files only
 else
   libraries+=(libavformat libavcodec libswresample libavutil libgif libharfbuzz libfreetype
-              libfontconfig fonts-dejavu-core)
+              libfontconfig libfribidi fonts-dejavu-core)
 fi
 for library in "${libraries[@]}"; do
   [[ ", $depends" == *", $library"* ]] || fail "Depends names no $library: $depends"

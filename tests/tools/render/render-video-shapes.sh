@@ -108,6 +108,25 @@ ffmpeg -y -v error -nostdin -i long.mp4 -vf 'select=eq(n\,89),crop=40:1080:1880:
   -f rawvideo -pix_fmt gray edge.gray
 python3 -c 'import sys; d = open("edge.gray", "rb").read(); sys.exit(0 if max(d) < 40 else 1)' ||
   fail "the long title is drawn past its box"
+# dark VIDEO X Y W H: whether the box is dark in frame 90.
+dark() {
+  ffmpeg -y -v error -nostdin -i "$1" -vf "select=eq(n\,89),crop=$4:$5:$2:$3" -frames:v 1 \
+    -f rawvideo -pix_fmt gray box.gray || return 1
+  python3 -c 'import sys; d = open("box.gray", "rb").read(); sys.exit(0 if max(d) < 40 else 1)'
+}
+# Right to left: a Hebrew title starts at its box's right (the square frame's, beside the cover);
+# a long one mixing Hebrew, digits and Latin is cut and stays inside its box at both ends.
+"$render" --audio tagged.flac --seconds 3 --video hebrew.mp4 --video-size square \
+  --title 'שיר 1999' --font "$font" --quiet || fail "Hebrew exited $?"
+ink hebrew.mp4 840 802 200 94 || fail "the Hebrew title does not start at its box's right"
+dark hebrew.mp4 320 802 380 94 || fail "the short Hebrew title reaches its box's left"
+"$render" --audio tagged.flac --seconds 3 --video mixed.mp4 --video-size square \
+  --title "$(printf 'אהבה 1999 feat. Dan %.0s' {1..12})" --font "$font" --quiet ||
+  fail "mixed exited $?"
+ink mixed.mp4 320 802 100 94 || fail "the long mixed title does not reach its box's left"
+ink mixed.mp4 940 802 100 94 || fail "the long mixed title does not reach its box's right"
+dark mixed.mp4 302 802 16 94 && dark mixed.mp4 1042 0 38 1080 ||
+  fail "the long mixed title is drawn past its box"
 
 # A background colour lies around the fountain; the glow is added onto it.
 "$render" --audio song.wav --seconds 1 --video colour.mp4 --video-size 720p \

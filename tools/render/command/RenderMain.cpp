@@ -194,6 +194,9 @@ int Run(const RenderOptions& options) {
         }
     }
 #endif
+    // The frame's base holds what the video needs of the picture: a large photo is not kept
+    // through the run.
+    background = RgbImage();
     Settings settings;
     Audio audio;
     int64_t frames = 0; // none for the sprite sheet alone
@@ -236,6 +239,10 @@ int Run(const RenderOptions& options) {
     if (!opened && !StopSignal()) {
         return Fail(error);
     }
+#ifdef GLOWMOTE_RENDER_FFMPEG
+    // The video's writer keeps its own copy of the base (a 4k frame is 25 MB).
+    videoFrame.Base = RgbImage();
+#endif
     bool done = opened && (frames == 0 ||
                            RenderFrames(options, settings, audio, first, frames, sinks, error));
     for (const std::unique_ptr<FrameSink>& sink : sinks) {

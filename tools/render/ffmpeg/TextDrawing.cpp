@@ -1,8 +1,10 @@
-// TextDrawing: shaping with HarfBuzz, glyphs from FreeType, fallback fonts from fontconfig.
+// TextDrawing: shaping with HarfBuzz, glyphs from FreeType, fallback fonts from fontconfig, the
+// order of mixed-direction lines from FriBidi.
 
 #include "tools/render/ffmpeg/TextDrawing.h"
 
 #include <fontconfig/fontconfig.h>
+#include <fribidi.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <hb-ft.h>
@@ -53,10 +55,94 @@ struct Face {
 struct Run {
     size_t Start = 0, Length = 0;
     size_t Font = 0;
+    int Level = 0; // its embedding level: odd for right to left
     std::vector<hb_glyph_info_t> Glyphs;
     std::vector<hb_glyph_position_t> Positions;
     int64_t Advance = 0; // 26.6
 };
+
+// The embedding level of each character of a paragraph by the Unicode Bidirectional Algorithm,
+// trailing spaces at the paragraph's own. `rightToLeft`: the paragraph's direction, or with
+// `decide` set to that of its first strong character (left to right where there is none). That
+// is a browser's dir=auto, which unlike the algorithm's own rule looks inside isolates too: the
+// page draws its lines so, and both must start them on the same side.
+std::vector<int> BidiLevels(const std::u32string& text, bool decide, bool& rightToLeft) {
+    const auto length = static_cast<FriBidiStrIndex>(text.size());
+    const auto* characters = reinterpret_cast<const FriBidiChar*>(text.data());
+    std::vector<FriBidiCharType> types(text.size());
+    std::vector<FriBidiBracketType> brackets(text.size());
+    std::vector<FriBidiLevel> levels(text.size());
+    fribidi_get_bidi_types(characters, length, types.data());
+    fribidi_get_bracket_types(characters, length, types.data(), brackets.data());
+    if (decide) {
+        const auto strong = std::find_if(types.begin(), types.end(), [](FriBidiCharType type) {
+            return type == FRIBIDI_TYPE_LTR || type == FRIBIDI_TYPE_RTL || type == FRIBIDI_TYPE_AL;
+        });
+        rightToLeft = strong != types.end() && *strong != FRIBIDI_TYPE_LTR;
+    }
+    FriBidiParType base = rightToLeft ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
+    if (text.empty() ||
+        fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), length, &base,
+                                            levels.data()) == 0 ||
+        fribidi_reorder_line(FRIBIDI_FLAGS_DEFAULT, types.data(), length, 0, base, levels.data(),
+                             nullptr, nullptr) == 0) {
+        // Nothing to order (or no memory to order it with): one run in the paragraph's direction.
+        levels.assign(text.size(), rightToLeft ? 1 : 0);
+    }
+    if (!rightToLeft &&
+        std::all_of(levels.begin(), levels.end(), [](FriBidiLevel level) { return level == 0; })) {
+        return {};
+    }
+    return {levels.begin(), levels.end()};
+}
+
+// The script of each character, those common to several (spaces, digits, punctuation, marks)
+// taking their neighbours': the one before them, or at the start the first after.
+std::vector<hb_script_t> Scripts(const std::u32string& text) {
+    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+    std::vector<hb_script_t> scripts(text.size(), HB_SCRIPT_COMMON);
+    hb_script_t last = HB_SCRIPT_INVALID;
+    size_t firstReal = text.size();
+    for (size_t i = 0; i < text.size(); ++i) {
+        const hb_script_t script = hb_unicode_script(unicode, text[i]);
+        if (script != HB_SCRIPT_COMMON && script != HB_SCRIPT_INHERITED &&
+            script != HB_SCRIPT_UNKNOWN) {
+            last = script;
+            firstReal = std::min(firstReal, i);
+        }
+        scripts[i] = last;
+    }
+    for (size_t i = 0; i < firstReal && i < text.size(); ++i) {
+        scripts[i] = firstReal < text.size() ? scripts[firstReal] : HB_SCRIPT_COMMON;
+    }
+    return scripts;
+}
+
+// Characters that draw nothing themselves (direction marks and isolates, joiners, variation
+// selectors, soft hyphens): Unicode's Default_Ignorable_Code_Point.
+bool DefaultIgnorable(char32_t c) {
+    return c == 0xAD || c == 0x34F || c == 0x61C || (c >= 0x115F && c <= 0x1160) ||
+           (c >= 0x17B4 && c <= 0x17B5) || (c >= 0x180B && c <= 0x180F) ||
+           (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2060 && c <= 0x206F) || c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F) ||
+           c == 0xFEFF || c == 0xFFA0 || (c >= 0xFFF0 && c <= 0xFFF8) ||
+           (c >= 0x1BCA0 && c <= 0x1BCA3) || (c >= 0x1D173 && c <= 0x1D17A) ||
+           (c >= 0xE0000 && c <= 0xE0FFF);
+}
+
+// Where a line may be cut: at the start of a shaped cluster and not before a mark or after a
+// joiner, so no cluster loses a part.
+bool CutsCluster(const std::u32string& text, size_t at) {
+    if (at == 0 || at >= text.size()) {
+        return false;
+    }
+    const hb_unicode_general_category_t category =
+        hb_unicode_general_category(hb_unicode_funcs_get_default(), text[at]);
+    return category == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK ||
+           category == HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK ||
+           category == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK || text[at] == U'\u200D' ||
+           text[at - 1] == U'\u200D' || (text[at] >= U'\uFE00' && text[at] <= U'\uFE0F');
+}
 
 } // namespace
 
@@ -152,20 +238,35 @@ struct TextDrawing::Fonts {
         return font;
     }
 
-    // The runs of `text` at `pixels`, shaped; characters no font has are left out.
-    std::vector<Run> Shape(const std::u32string& text, int32_t pixels, std::u32string& missing) {
+    // The runs of `text` at `pixels` in logical order, shaped; characters no font has are left
+    // out. `levels` (BidiLevels') splits the runs by direction and script too and gives each its
+    // own; without them each run takes the direction and script HarfBuzz guesses for it.
+    std::vector<Run> Shape(const std::u32string& text, const std::vector<int>& levels,
+                           int32_t pixels, std::u32string& missing) {
+        const bool ordered = !levels.empty();
+        const std::vector<hb_script_t> scripts =
+            ordered ? Scripts(text) : std::vector<hb_script_t>{};
         std::vector<Run> runs;
         for (size_t i = 0; i < text.size(); ++i) {
-            const size_t font = FontFor(text[i]);
+            // A character that draws nothing goes with the run it is in, whose shaping it
+            // steers (a joiner, a selector) and which hides it; no font need have it.
+            const bool joinsRun = DefaultIgnorable(text[i]) && !runs.empty() &&
+                                  runs.back().Start + runs.back().Length == i;
+            size_t font = joinsRun ? runs.back().Font : FontFor(text[i]);
+            if (font == std::string::npos && DefaultIgnorable(text[i])) {
+                font = 0;
+            }
             if (font == std::string::npos) {
                 if (missing.find(text[i]) == std::u32string::npos) {
                     missing += text[i];
                 }
                 continue;
             }
+            const int level = ordered ? levels[i] : 0;
             if (runs.empty() || runs.back().Font != font ||
-                runs.back().Start + runs.back().Length != i) {
-                runs.push_back({i, 0, font, {}, {}, 0});
+                runs.back().Start + runs.back().Length != i || runs.back().Level != level ||
+                (ordered && scripts[runs.back().Start] != scripts[i])) {
+                runs.push_back({i, 0, font, level, {}, {}, 0});
             }
             ++runs.back().Length;
         }
@@ -175,6 +276,11 @@ struct TextDrawing::Fonts {
             hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(text.data()),
                                 static_cast<int>(text.size()), static_cast<unsigned>(run.Start),
                                 static_cast<int>(run.Length));
+            if (ordered) {
+                hb_buffer_set_direction(buffer,
+                                        run.Level % 2 != 0 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+                hb_buffer_set_script(buffer, scripts[run.Start]);
+            }
             hb_buffer_guess_segment_properties(buffer);
             hb_shape(Sized(run.Font, pixels).Shaper, buffer, nullptr, 0);
             unsigned count = 0;
@@ -230,10 +336,13 @@ bool TextDrawing::Open(const std::string& fontPath, std::string& error) {
     return true;
 }
 
-void TextDrawing::Draw(const std::string& utf8, const TextLine& line, uint32_t colour,
-                       RgbImage& frame, std::u32string& missing) {
+LineLayout TextDrawing::Layout(const std::string& utf8, const TextLine& line,
+                               std::u32string& missing) {
     Fonts& fonts = *fonts_;
+    LineLayout layout;
     std::u32string text = DecodeUtf8(utf8);
+    // The paragraph's direction is the whole text's, so that cutting it moves nothing.
+    std::vector<int> levels = BidiLevels(text, true, layout.RightToLeft);
     const int64_t room = int64_t{line.Box.Width} * 64;
     const auto width = [](const std::vector<Run>& runs) {
         int64_t total = 0;
@@ -244,85 +353,132 @@ void TextDrawing::Draw(const std::string& utf8, const TextLine& line, uint32_t c
     };
     // Shrunk to fit, down to seven tenths; then cut, with an ellipsis.
     int32_t pixels = line.FontPixels;
-    std::vector<Run> runs = fonts.Shape(text, pixels, missing);
+    std::vector<Run> runs = fonts.Shape(text, levels, pixels, missing);
     const int32_t smallest = std::max(1, line.FontPixels * 7 / 10);
     while (width(runs) > room && pixels > smallest) {
         pixels =
             std::max<int32_t>(smallest, std::min<int64_t>(pixels - 1, pixels * room / width(runs)));
-        runs = fonts.Shape(text, pixels, missing);
+        runs = fonts.Shape(text, levels, pixels, missing);
     }
     if (width(runs) > room) {
-        size_t low = 0, high = text.size();
-        std::u32string ignored;
-        while (low < high) {
-            const size_t keep = (low + high + 1) / 2;
-            const std::u32string cut = text.substr(0, keep) + U"\u2026";
-            if (width(fonts.Shape(cut, pixels, ignored)) <= room) {
-                low = keep;
-            } else {
-                high = keep - 1;
+        // The places it may be cut: where the shaper's clusters start, in logical order.
+        std::vector<bool> starts(text.size() + 1, false);
+        starts[0] = starts[text.size()] = true;
+        for (const Run& run : runs) {
+            starts[run.Start] = true;
+            for (const hb_glyph_info_t& glyph : run.Glyphs) {
+                starts[glyph.cluster] = true;
             }
         }
-        text = text.substr(0, low) + U"\u2026";
-        runs = fonts.Shape(text, pixels, ignored);
+        std::vector<size_t> cuts;
+        for (size_t at = 0; at <= text.size(); ++at) {
+            if (starts[at] && !CutsCluster(text, at)) {
+                cuts.push_back(at);
+            }
+        }
+        // The ellipsis at the logical end, in the paragraph's direction whatever precedes it.
+        const auto shortened = [&](size_t keep, std::vector<int>& cutLevels) {
+            std::u32string cut = text.substr(0, keep) + U"\u2026";
+            bool direction = layout.RightToLeft;
+            cutLevels = BidiLevels(cut, false, direction);
+            if (!cutLevels.empty()) {
+                cutLevels.back() = layout.RightToLeft ? 1 : 0;
+            }
+            return cut;
+        };
+        size_t low = 0, high = cuts.size() - 1;
+        std::u32string ignored;
+        std::vector<int> cutLevels;
+        while (low < high) {
+            const size_t middle = (low + high + 1) / 2;
+            const std::u32string cut = shortened(cuts[middle], cutLevels);
+            if (width(fonts.Shape(cut, cutLevels, pixels, ignored)) <= room) {
+                low = middle;
+            } else {
+                high = middle - 1;
+            }
+        }
+        text = shortened(cuts[low], levels);
+        runs = fonts.Shape(text, levels, pixels, ignored);
+        layout.Cut = true;
     }
-    // Right to left where the line's first run is: its runs go from the right.
-    bool rightToLeft = false;
-    if (!runs.empty()) {
-        hb_buffer_t* buffer = hb_buffer_create();
-        hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(text.data()),
-                            static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
-        hb_buffer_guess_segment_properties(buffer);
-        rightToLeft = hb_buffer_get_direction(buffer) == HB_DIRECTION_RTL;
-        hb_buffer_destroy(buffer);
-        if (rightToLeft) {
-            std::reverse(runs.begin(), runs.end());
+    // Visual order (the rule L2 on whole runs, each of one level): from the highest level down to
+    // the lowest odd one, every stretch of runs at that level or above is reversed. A run's own
+    // glyphs come from HarfBuzz in visual order already.
+    int highest = 0, lowestOdd = 255;
+    for (const Run& run : runs) {
+        highest = std::max(highest, run.Level);
+        lowestOdd = run.Level % 2 != 0 ? std::min(lowestOdd, run.Level) : lowestOdd;
+    }
+    for (int level = highest; level >= lowestOdd && level > 0; --level) {
+        for (auto first = runs.begin(); first != runs.end();) {
+            if (first->Level < level) {
+                ++first;
+                continue;
+            }
+            auto last = first;
+            while (last != runs.end() && last->Level >= level) {
+                ++last;
+            }
+            std::reverse(first, last);
+            first = last;
         }
     }
     const int64_t used = std::min(width(runs), room);
     int64_t pen = int64_t{line.Box.X} * 64;
     if (line.Align == TextAlign::Centre) {
         pen += (room - used) / 2;
-    } else if (rightToLeft) {
+    } else if (layout.RightToLeft) {
         pen += room - used;
     }
+    for (const Run& run : runs) {
+        for (size_t g = 0; g < run.Glyphs.size(); ++g) {
+            const hb_glyph_position_t& position = run.Positions[g];
+            layout.Glyphs.push_back({run.Font, run.Glyphs[g].codepoint, run.Glyphs[g].cluster, pen,
+                                     position.x_advance, position.x_offset, position.y_offset});
+            pen += position.x_advance;
+        }
+    }
+    layout.Text = std::move(text);
+    layout.Pixels = pixels;
+    return layout;
+}
+
+void TextDrawing::Draw(const std::string& utf8, const TextLine& line, uint32_t colour,
+                       RgbImage& frame, std::u32string& missing) {
+    const LineLayout layout = Layout(utf8, line, missing);
     const int32_t left = std::max(0, line.Box.X), top = std::max(0, line.Box.Y);
     const int32_t right = std::min(frame.Width, line.Box.X + line.Box.Width);
     const int32_t bottom = std::min(frame.Height, line.Box.Y + line.Box.Height);
     const int red = (colour >> 16) & 0xFF, green = (colour >> 8) & 0xFF, blue = colour & 0xFF;
-    for (const Run& run : runs) {
-        Face& face = fonts.Sized(run.Font, pixels);
-        for (size_t g = 0; g < run.Glyphs.size(); ++g) {
-            const hb_glyph_position_t& position = run.Positions[g];
-            if (FT_Load_Glyph(face.Handle, run.Glyphs[g].codepoint, FT_LOAD_DEFAULT) == 0 &&
-                FT_Render_Glyph(face.Handle->glyph, FT_RENDER_MODE_NORMAL) == 0) {
-                const FT_GlyphSlot slot = face.Handle->glyph;
-                const FT_Bitmap& bitmap = slot->bitmap;
-                const int32_t x0 =
-                    static_cast<int32_t>((pen + position.x_offset + 32) >> 6) + slot->bitmap_left;
-                const int32_t y0 =
-                    line.Baseline - ((position.y_offset + 32) >> 6) - slot->bitmap_top;
-                for (int32_t row = 0; row < static_cast<int32_t>(bitmap.rows); ++row) {
-                    const int32_t y = y0 + row;
-                    if (y < top || y >= bottom) {
-                        continue;
-                    }
-                    const unsigned char* coverage = bitmap.buffer + row * bitmap.pitch;
-                    for (int32_t column = 0; column < static_cast<int32_t>(bitmap.width);
-                         ++column) {
-                        const int32_t x = x0 + column;
-                        const int a = coverage[column];
-                        if (x < left || x >= right || a == 0) {
-                            continue;
-                        }
-                        uint8_t* p = frame.Row(y) + static_cast<size_t>(x) * 3;
-                        p[0] = static_cast<uint8_t>((p[0] * (255 - a) + red * a + 127) / 255);
-                        p[1] = static_cast<uint8_t>((p[1] * (255 - a) + green * a + 127) / 255);
-                        p[2] = static_cast<uint8_t>((p[2] * (255 - a) + blue * a + 127) / 255);
-                    }
-                }
+    for (const PlacedGlyph& glyph : layout.Glyphs) {
+        Face& face = fonts_->Sized(glyph.Font, layout.Pixels);
+        if (FT_Load_Glyph(face.Handle, glyph.Glyph, FT_LOAD_DEFAULT) != 0 ||
+            FT_Render_Glyph(face.Handle->glyph, FT_RENDER_MODE_NORMAL) != 0) {
+            continue;
+        }
+        const FT_GlyphSlot slot = face.Handle->glyph;
+        const FT_Bitmap& bitmap = slot->bitmap;
+        const int32_t x0 =
+            static_cast<int32_t>((glyph.X + glyph.OffsetX + 32) >> 6) + slot->bitmap_left;
+        const int32_t y0 = line.Baseline - ((glyph.OffsetY + 32) >> 6) - slot->bitmap_top;
+        for (int32_t row = 0; row < static_cast<int32_t>(bitmap.rows); ++row) {
+            const int32_t y = y0 + row;
+            if (y < top || y >= bottom) {
+                continue;
             }
-            pen += position.x_advance;
+            const unsigned char* coverage = bitmap.buffer + row * bitmap.pitch;
+            for (int32_t column = 0; column < static_cast<int32_t>(bitmap.width); ++column) {
+                const int32_t x = x0 + column;
+                const int a = coverage[column];
+                if (x < left || x >= right || a == 0) {
+                    continue;
+                }
+                uint8_t* p = frame.Row(y) + static_cast<size_t>(x) * 3;
+                p[0] = static_cast<uint8_t>((p[0] * (255 - a) + red * a + 127) / 255);
+                p[1] = static_cast<uint8_t>((p[1] * (255 - a) + green * a + 127) / 255);
+                p[2] = static_cast<uint8_t>((p[2] * (255 - a) + blue * a + 127) / 255);
+            }
         }
     }
 }
