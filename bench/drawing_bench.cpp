@@ -1,14 +1,17 @@
 // The additive pattern draw on whole frames of particles: the reference against each kernel
 // level, and beside them the bound, the same rectangles through the kernel alone on blocks
-// sampled beforehand. Compare the rows of one frame and format: the ratio of their times is the
-// speed-up, or what the draw costs around its kernel.
+// sampled beforehand, and the same particles as whole records. Compare the rows of one frame and
+// format: the ratio of their times is the speed-up, or what the draw costs around its kernel.
 #include "bench/BlendFrames.h"
 
 #include "drawing/BlendRect.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -58,6 +61,41 @@ void DrawFrame(benchmark::State& state, const BlendFrame& frame, PixelFormat for
     UseInstructionSet(ChosenSimdLevel());
 }
 
+// The frame's passes as the walk hands them over: one record per particle (MakeBlendFrame gives
+// each its three passes in a row).
+std::vector<ParticlePasses> ParticlesOf(const BlendFrame& frame) {
+    std::vector<ParticlePasses> particles;
+    for (size_t first = 0; first + 2 < frame.Passes.size(); first += 3) {
+        const AdditivePass* passes = &frame.Passes[first];
+        particles.push_back({passes[0].DestRect,
+                             passes[0].PatternIndex / 3,
+                             {passes[0].Alpha, passes[1].Alpha, passes[2].Alpha},
+                             7});
+    }
+    return particles;
+}
+
+void DrawParticles(benchmark::State& state, const BlendFrame& frame, PixelFormat format,
+                   BlendLevel level) {
+    if (!UseLevel(state, level)) {
+        return;
+    }
+    BlendScene scene(format);
+    const std::vector<ParticlePasses> particles = ParticlesOf(frame);
+    const std::span<const ParticlePasses> all(particles);
+    constexpr size_t Batch = BlendScene::BatchSize / PassesPerParticle;
+    for (auto _ : state) {
+        for (size_t first = 0; first < all.size(); first += Batch) {
+            scene.Sheet.DrawParticles(*scene.Dest,
+                                      all.subspan(first, std::min(Batch, all.size() - first)));
+        }
+        benchmark::DoNotOptimize(scene.Dest->View().Pixels);
+        benchmark::ClobberMemory();
+    }
+    CountPixels(state, frame);
+    UseInstructionSet(ChosenSimdLevel());
+}
+
 void KernelAlone(benchmark::State& state, const BlendFrame& frame, PixelFormat format,
                  BlendLevel level) {
     if (!UseLevel(state, level)) {
@@ -88,6 +126,12 @@ void Register() {
                     ("DrawFrame/" + suffix).c_str(),
                     [frame = frame, format = format, level = level](benchmark::State& state) {
                         DrawFrame(state, frame(), format, level);
+                    })
+                    ->Unit(benchmark::kMicrosecond);
+                benchmark::RegisterBenchmark(
+                    ("DrawParticles/" + suffix).c_str(),
+                    [frame = frame, format = format, level = level](benchmark::State& state) {
+                        DrawParticles(state, frame(), format, level);
                     })
                     ->Unit(benchmark::kMicrosecond);
                 if (!level) {

@@ -4,6 +4,8 @@
 // instruction set. Included by the AVX2 kernels' file, so it declares and defines nothing inline
 // that other files use.
 
+#include "drawing/ParticlePasses.h"
+
 #include <cstdint>
 
 namespace blend_kernels {
@@ -40,6 +42,99 @@ inline constexpr int32_t PaddedWidth(int32_t width) {
     return (width + VectorPixels - 1) / VectorPixels * VectorPixels;
 }
 
+// Squares wider than this have no blocks.
+inline constexpr int32_t MaxSquareSide = 32;
+
+// One style's three square blocks of one side (red, green, blue) as the particle kernels read them,
+// one allocation, row by row: a row of each block, then a row of the mask. The blocks are widened:
+// per eight pixels of a padded row, 64 bytes of 16-bit lanes holding each byte b as b * 128, the
+// pixels in the order {0, 1, 4, 5} then {2, 3, 6, 7} (what an AVX2 byte unpack gives, so that a
+// pack restores the order), ready for a multiply whose high half is (b * scale) >> 8: an unsigned
+// one by 2 * scale, or a signed doubling one by scale. The mask's 32-bit pixels are 0x00FFFFFF
+// or'ed with the top bytes the three blocks' pixels have in common: KeptPixel where all three keep
+// the destination's pixel.
+struct ParticleSetLayout {
+    static constexpr int32_t LaneShift = 7;
+    // Block k's part of a row starts at k * WideRowBytes, the mask's at MaskOffset.
+    static constexpr intptr_t WideRowBytes(int32_t side) { return intptr_t{PaddedWidth(side)} * 8; }
+    static constexpr intptr_t MaskOffset(int32_t side) { return 3 * WideRowBytes(side); }
+    static constexpr intptr_t RowBytes(int32_t side) {
+        return MaskOffset(side) + intptr_t{PaddedWidth(side)} * 4;
+    }
+    static constexpr intptr_t Bytes(int32_t side) { return side * RowBytes(side); }
+};
+
+// What a batch of particles is drawn onto by a ParticlesKernel: a 32-bit destination (rows
+// [RowBegin, RowEnd) only, RowPixels pixels of room in a row) and the particle sets, by
+// Style * MaxSquareSide + side - 1 for the first Styles styles, null where one is not made.
+struct ParticleSquares {
+    uint8_t* Pixels;
+    intptr_t Pitch;
+    int32_t Width;
+    int32_t RowBegin;
+    int32_t RowEnd;
+    int64_t RowPixels;
+    const uint8_t* const* Sets;
+    uint32_t Styles;
+};
+
+// Draws particles from the first on, each exactly as its three passes through RectKernel would,
+// while each is a square wholly inside the destination's columns, all three of its passes kept and
+// strong, its set made and room in its rows for whole padded vectors; squares wholly outside the
+// rows are passed over. Returns how many it went through: the caller draws the next one another way
+// and may then call again after it.
+using ParticlesKernel = size_t (*)(const ParticleSquares& batch, const ParticlePasses* particles,
+                                   size_t count);
+
+// The loop of a ParticlesKernel around a level's `Wide::Square(dest, destPitch, set, side,
+// firstRow, rows, red, green, blue)`, which adds a particle's three widened blocks (scales 1 to
+// 256) to `rows` rows of the destination from the set's row `firstRow` on. Instantiated only with
+// types local to a level's file, and built from nothing shared, so that no code compiled with one
+// level's flags can stand in for another's.
+template <class Wide>
+size_t DrawParticleSquares(const ParticleSquares& batch, const ParticlePasses* particles,
+                           size_t count) {
+    // In locals: the kernel's byte stores could alias the batch, which would then be read again
+    // for every particle.
+    uint8_t* const pixels = batch.Pixels;
+    const intptr_t pitch = batch.Pitch;
+    const int32_t width = batch.Width, rowBegin = batch.RowBegin, rowEnd = batch.RowEnd;
+    const int64_t rowPixels = batch.RowPixels;
+    const uint8_t* const* const sets = batch.Sets;
+    const uint32_t styles = batch.Styles;
+    for (size_t i = 0; i < count; ++i) {
+        const ParticlePasses& particle = particles[i];
+        const TRect rect = particle.DestRect;
+        if (rect.Left < 0 || rect.Right > width) {
+            return i;
+        }
+        const int32_t side = rect.Right - rect.Left;
+        if (side <= 0 || side > MaxSquareSide || int64_t{rect.Bottom} - rect.Top != side ||
+            static_cast<uint32_t>(particle.Style) >= styles) {
+            return i;
+        }
+        const int32_t top = rect.Top > rowBegin ? rect.Top : rowBegin;
+        const int32_t bottom = rect.Bottom < rowEnd ? rect.Bottom : rowEnd;
+        if (bottom <= top) {
+            continue;
+        }
+        const int32_t red = particle.Alpha[0], green = particle.Alpha[1], blue = particle.Alpha[2];
+        const uint32_t strong = uint32_t{red > 0} & uint32_t{green > 0} & uint32_t{blue > 0};
+        if ((particle.Kept & 7) != 7 || strong == 0 || rect.Left + PaddedWidth(side) > rowPixels) {
+            return i;
+        }
+        const uint8_t* set = sets[static_cast<size_t>(particle.Style) * MaxSquareSide + (side - 1)];
+        if (set == nullptr) {
+            return i;
+        }
+        // A direct-colour destination adds in full from strength 255 up.
+        Wide::Square(pixels + top * pitch + intptr_t{rect.Left} * 4, pitch, set, side,
+                     top - rect.Top, bottom - top, red >= 255 ? 256u : uint32_t(red),
+                     green >= 255 ? 256u : uint32_t(green), blue >= 255 ? 256u : uint32_t(blue));
+    }
+    return count;
+}
+
 // One level's kernels: a RectKernel for each PixelLayout (null for Other) and, where the level has
 // one, a StackKernel (its stacked rows). Each level's table lives in that level's own file,
 // compiled with that level's flags (see processor/CMakeLists.txt), and belongs to the level's
@@ -49,6 +144,7 @@ struct KernelTable {
     RectKernel Add[5];
     StackKernel Stack[5];
     RowsKernel Rows[5][MaxStack]; // null where Stack is
+    ParticlesKernel Squares;      // for Xrgb8888 destinations; may be null
 };
 
 extern const KernelTable PlainKernels; // BlendKernelsScalar.cpp
@@ -83,21 +179,22 @@ template <class Rows> struct StackedRows {
             Rows::template Add<1>, Rows::template Add<2>, Rows::template Add<3>};
         byCount[count - 1](dest, destPitch, sources, alphas, sourceStride, width, height, padded);
     }
-    static constexpr KernelTable Table() {
-        return KernelTable{{nullptr, Add, AddRgb888Scalar, AddRgb565Scalar, AddRgb555Scalar},
-                           {nullptr, Stack, nullptr, nullptr, nullptr},
-                           {{},
-                            {Rows::template Add<1>, Rows::template Add<2>, Rows::template Add<3>},
-                            {},
-                            {},
-                            {}}};
+    static constexpr KernelTable Table(ParticlesKernel squares = nullptr) {
+        return KernelTable{
+            {nullptr, Add, AddRgb888Scalar, AddRgb565Scalar, AddRgb555Scalar},
+            {nullptr, Stack, nullptr, nullptr, nullptr},
+            {{}, {Rows::template Add<1>, Rows::template Add<2>, Rows::template Add<3>}, {}, {}, {}},
+            squares};
     }
 };
 
 // The plain kernels, for a level the build has no code for.
 inline constexpr KernelTable PlainKernelTable() {
     return KernelTable{
-        {nullptr, AddXrgb8888Scalar, AddRgb888Scalar, AddRgb565Scalar, AddRgb555Scalar}, {}, {}};
+        {nullptr, AddXrgb8888Scalar, AddRgb888Scalar, AddRgb565Scalar, AddRgb555Scalar},
+        {},
+        {},
+        nullptr};
 }
 
 } // namespace blend_kernels

@@ -162,9 +162,55 @@ void Rows::Add(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources
     }
 }
 
+// A particle's three widened blocks (ParticleSetLayout) in one go: per eight pixels of a row, two
+// multiplies and a pack a block, the adds, and one and with the mask that clears the top byte
+// wherever a block writes the pixel (the strengths' top lanes are 0, so the adds leave it as it
+// was). The padding pixels add nothing and keep their top byte.
+struct Wide {
+    static __m256i Strength(uint32_t scale) {
+        // Twice the scale against the lanes' b * 128.
+        return _mm256_set1_epi64x(static_cast<long long>(scale * 0x0000000200020002ull));
+    }
+    static __m256i Scaled(const uint8_t* wide, __m256i strength) {
+        return _mm256_packus_epi16(
+            _mm256_mulhi_epu16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(wide)),
+                               strength),
+            _mm256_mulhi_epu16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(wide + 32)),
+                               strength));
+    }
+    static void Square(uint8_t* dest, intptr_t destPitch, const uint8_t* set, int32_t side,
+                       int32_t firstRow, int32_t rows, uint32_t red, uint32_t green,
+                       uint32_t blue) {
+        using Layout = ParticleSetLayout;
+        const __m256i r = Strength(red), g = Strength(green), b = Strength(blue);
+        const intptr_t block = Layout::WideRowBytes(side), rowBytes = Layout::RowBytes(side);
+        const uint8_t* row = set + firstRow * rowBytes;
+        const int32_t chunks = (side + 7) / 8;
+        for (int32_t y = 0; y < rows; ++y) {
+            const uint8_t* mask = row + Layout::MaskOffset(side);
+            for (int32_t c = 0; c < chunks; ++c) {
+                __m256i* p = reinterpret_cast<__m256i*>(dest + c * 32);
+                const uint8_t* w = row + c * 64;
+                __m256i sum = _mm256_adds_epu8(_mm256_loadu_si256(p), Scaled(w, r));
+                sum = _mm256_adds_epu8(sum, Scaled(w + block, g));
+                sum = _mm256_adds_epu8(sum, Scaled(w + 2 * block, b));
+                _mm256_storeu_si256(
+                    p, _mm256_and_si256(sum, _mm256_loadu_si256(
+                                                 reinterpret_cast<const __m256i*>(mask + c * 32))));
+            }
+            dest += destPitch;
+            row += rowBytes;
+        }
+    }
+};
+
+size_t DrawSquares(const ParticleSquares& batch, const ParticlePasses* particles, size_t count) {
+    return DrawParticleSquares<Wide>(batch, particles, count);
+}
+
 } // namespace
 
-const KernelTable Avx2Kernels = StackedRows<Rows>::Table();
+const KernelTable Avx2Kernels = StackedRows<Rows>::Table(DrawSquares);
 
 #else
 

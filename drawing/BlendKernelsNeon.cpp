@@ -130,9 +130,54 @@ void Rows::Add(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources
     }
 }
 
+// A particle's three widened blocks (ParticleSetLayout) in one go, four pixels a vector: two
+// doubling multiplies and narrows a block, the adds, and one and with the mask that clears the top
+// byte wherever a block writes the pixel (the strengths' top lanes are 0, so the adds leave it as
+// it was). The padding pixels add nothing and keep their top byte.
+struct Wide {
+    static int16x8_t Strength(uint32_t scale) {
+        const auto lane = static_cast<int16_t>(scale);
+        const int16_t lanes[8] = {lane, lane, lane, 0, lane, lane, lane, 0};
+        return vld1q_s16(lanes);
+    }
+    // Pixels 4q to 4q + 3 of the eight at `wide`: their first two lie in the first half. The
+    // doubled product of b * 128 and the scale has (b * scale) >> 8 in its high half.
+    static uint8x16_t Scaled(const uint8_t* wide, int16x8_t strength) {
+        const int16x8_t low = vqdmulhq_s16(vreinterpretq_s16_u8(vld1q_u8(wide)), strength);
+        const int16x8_t high = vqdmulhq_s16(vreinterpretq_s16_u8(vld1q_u8(wide + 32)), strength);
+        return vmovn_high_u16(vmovn_u16(vreinterpretq_u16_s16(low)), vreinterpretq_u16_s16(high));
+    }
+    static void Square(uint8_t* dest, intptr_t destPitch, const uint8_t* set, int32_t side,
+                       int32_t firstRow, int32_t rows, uint32_t red, uint32_t green,
+                       uint32_t blue) {
+        using Layout = ParticleSetLayout;
+        const int16x8_t r = Strength(red), g = Strength(green), b = Strength(blue);
+        const intptr_t block = Layout::WideRowBytes(side), rowBytes = Layout::RowBytes(side);
+        const uint8_t* row = set + firstRow * rowBytes;
+        const int32_t quarters = (side + 3) / 4;
+        for (int32_t y = 0; y < rows; ++y) {
+            const uint8_t* mask = row + Layout::MaskOffset(side);
+            for (int32_t q = 0; q < quarters; ++q) {
+                uint8_t* p = dest + q * 16;
+                const uint8_t* w = row + (q / 2) * 64 + (q % 2) * 16;
+                uint8x16_t sum = vqaddq_u8(vld1q_u8(p), Scaled(w, r));
+                sum = vqaddq_u8(sum, Scaled(w + block, g));
+                sum = vqaddq_u8(sum, Scaled(w + 2 * block, b));
+                vst1q_u8(p, vandq_u8(sum, vld1q_u8(mask + q * 16)));
+            }
+            dest += destPitch;
+            row += rowBytes;
+        }
+    }
+};
+
+size_t DrawSquares(const ParticleSquares& batch, const ParticlePasses* particles, size_t count) {
+    return DrawParticleSquares<Wide>(batch, particles, count);
+}
+
 } // namespace
 
-const KernelTable NeonKernels = StackedRows<Rows>::Table();
+const KernelTable NeonKernels = StackedRows<Rows>::Table(DrawSquares);
 
 #else
 

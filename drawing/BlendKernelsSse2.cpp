@@ -139,9 +139,66 @@ void Rows::Add(uint8_t* dest, intptr_t destPitch, const uint32_t* const* sources
     }
 }
 
+// Not in the page: there the widened blocks measured slower than the stacked rows (the bytes
+// of their rows are half as many to load).
+#if !defined(__wasm_simd128__)
+
+// A particle's three widened blocks (ParticleSetLayout) in one go, four pixels a vector: two
+// multiplies and a pack a block, the adds, and one and with the mask that clears the top byte
+// wherever a block writes the pixel (the strengths' top lanes are 0, so the adds leave it as it
+// was). The padding pixels add nothing and keep their top byte.
+struct Wide {
+    static __m128i Strength(uint32_t scale) {
+        // Twice the scale against the lanes' b * 128.
+        const auto lane = static_cast<short>(scale * 2);
+        return _mm_set_epi16(0, lane, lane, lane, 0, lane, lane, lane);
+    }
+    // Pixels 4q to 4q + 3 of the eight at `wide`: their first two lie in the first half.
+    static __m128i Scaled(const uint8_t* wide, __m128i strength) {
+        return _mm_packus_epi16(
+            _mm_mulhi_epu16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(wide)), strength),
+            _mm_mulhi_epu16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(wide + 32)),
+                            strength));
+    }
+    static void Square(uint8_t* dest, intptr_t destPitch, const uint8_t* set, int32_t side,
+                       int32_t firstRow, int32_t rows, uint32_t red, uint32_t green,
+                       uint32_t blue) {
+        using Layout = ParticleSetLayout;
+        const __m128i r = Strength(red), g = Strength(green), b = Strength(blue);
+        const intptr_t block = Layout::WideRowBytes(side), rowBytes = Layout::RowBytes(side);
+        const uint8_t* row = set + firstRow * rowBytes;
+        const int32_t quarters = (side + 3) / 4;
+        for (int32_t y = 0; y < rows; ++y) {
+            const uint8_t* mask = row + Layout::MaskOffset(side);
+            for (int32_t q = 0; q < quarters; ++q) {
+                __m128i* p = reinterpret_cast<__m128i*>(dest + q * 16);
+                const uint8_t* w = row + (q / 2) * 64 + (q % 2) * 16;
+                __m128i sum = _mm_adds_epu8(_mm_loadu_si128(p), Scaled(w, r));
+                sum = _mm_adds_epu8(sum, Scaled(w + block, g));
+                sum = _mm_adds_epu8(sum, Scaled(w + 2 * block, b));
+                _mm_storeu_si128(
+                    p, _mm_and_si128(
+                           sum, _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + q * 16))));
+            }
+            dest += destPitch;
+            row += rowBytes;
+        }
+    }
+};
+
+size_t DrawSquares(const ParticleSquares& batch, const ParticlePasses* particles, size_t count) {
+    return DrawParticleSquares<Wide>(batch, particles, count);
+}
+
+#endif
+
 } // namespace
 
+#if defined(__wasm_simd128__)
 const KernelTable Sse2Kernels = StackedRows<Rows>::Table();
+#else
+const KernelTable Sse2Kernels = StackedRows<Rows>::Table(DrawSquares);
+#endif
 
 #else
 

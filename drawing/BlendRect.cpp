@@ -133,6 +133,11 @@ const RowsKernel* blend_kernels::RowsKernelsFor(PixelLayout layout) {
     return rows != nullptr && rows[0] != nullptr ? rows : nullptr;
 }
 
+ParticlesKernel blend_kernels::ParticlesKernelFor(PixelLayout layout) {
+    const KernelTable* table = TableInUse();
+    return table != nullptr && layout == PixelLayout::Xrgb8888 ? table->Squares : nullptr;
+}
+
 void UseBlendKernels(const KernelTable* kernels) {
     KernelsInUse.store(kernels, std::memory_order_relaxed);
 }

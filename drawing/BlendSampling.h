@@ -17,6 +17,8 @@ RectKernel AddKernelFor(PixelLayout layout);
 StackKernel StackKernelFor(PixelLayout layout);
 // Its kernels by count (MaxStack of them), or null where there is no stacking kernel.
 const RowsKernel* RowsKernelsFor(PixelLayout layout);
+// The particle kernel for a destination layout at the level in use, or null.
+ParticlesKernel ParticlesKernelFor(PixelLayout layout);
 
 // A source pixel as the kernels want it.
 struct SourceSampler {

@@ -24,7 +24,9 @@ struct BatchDraw {
     const RowsKernel* ByCount; // Stack's kernels by count, null with it
     int32_t RowBegin;
     int32_t RowEnd;
-    int64_t RowPixels; // the pixels a row has room for, padding included
+    int64_t RowPixels;       // the pixels a row has room for, padding included
+    ParticlesKernel Squares; // may be null
+    ParticleSquares SquareBatch;
 };
 
 int64_t RowPixels(const SurfaceView& dest) {
@@ -62,11 +64,12 @@ void AddBlocks(const BatchDraw& batch, uint8_t* at, const uint32_t* const* block
 // `findSquare(pattern, side)` a square block made already, or null. Nearly every particle is a
 // square on the sheet whose blocks exist: for those, no branch depends on which passes are kept.
 template <class FindBlock, class FindSquare>
-void DrawRecords(const BatchDraw& batch, std::span<const ParticlePasses> particles,
-                 FindBlock&& findBlock, FindSquare&& findSquare) {
+[[gnu::always_inline]] inline void DrawRecord(const BatchDraw& batch,
+                                              const ParticlePasses& particle, FindBlock&& findBlock,
+                                              FindSquare&& findSquare) {
     const int64_t patternCount = static_cast<int64_t>(batch.Patterns.size());
     const auto styles = static_cast<uint32_t>(patternCount / 3); // those with all three patterns
-    for (const ParticlePasses& particle : particles) {
+    {
         const TRect& rect = particle.DestRect;
         // Nearly every particle: a square of a block's size wholly inside the surface's columns,
         // of a style on the sheet, its blocks made (many lie across the bottom edge, where the
@@ -80,7 +83,7 @@ void DrawRecords(const BatchDraw& batch, std::span<const ParticlePasses> particl
                 const int32_t top = std::max(rect.Top, batch.RowBegin);
                 const int32_t bottom = std::min(rect.Bottom, batch.RowEnd);
                 if (bottom <= top) {
-                    continue;
+                    return;
                 }
                 const intptr_t stride = ScaledPatterns::Stride(side);
                 const intptr_t offset = (top - rect.Top) * stride;
@@ -106,7 +109,7 @@ void DrawRecords(const BatchDraw& batch, std::span<const ParticlePasses> particl
                                                  bottom - top,
                                                  rect.Left + stride <= batch.RowPixels);
                     }
-                    continue;
+                    return;
                 }
             }
         }
@@ -116,7 +119,7 @@ void DrawRecords(const BatchDraw& batch, std::span<const ParticlePasses> particl
         const int32_t bottom = std::min(rect.Bottom, batch.RowEnd);
         // Nothing of the particle reaches these rows, by the blocks or by the general path.
         if (right <= left || bottom <= top) {
-            continue;
+            return;
         }
         const int64_t width = int64_t{rect.Right} - rect.Left;
         const int64_t height = int64_t{rect.Bottom} - rect.Top;
@@ -156,7 +159,7 @@ void DrawRecords(const BatchDraw& batch, std::span<const ParticlePasses> particl
                     AddBlocks(batch, at, sources, 0, scales, count, stride, right - left,
                               bottom - top, padded);
                 }
-                continue;
+                return;
             }
         }
         for (int32_t k = 0; k < static_cast<int32_t>(PassesPerParticle); ++k) {
@@ -190,6 +193,45 @@ void DrawRecords(const BatchDraw& batch, std::span<const ParticlePasses> particl
     }
 }
 
+// Most particles through the level's particle kernel, the others one by one.
+template <class FindBlock, class FindSquare>
+void DrawRecords(const BatchDraw& batch, std::span<const ParticlePasses> particles,
+                 FindBlock&& findBlock, FindSquare&& findSquare) {
+    // Two loops: with no call the compiler cannot see through, the batch's values stay in
+    // registers.
+    if (batch.Squares == nullptr) {
+        for (const ParticlePasses& particle : particles) {
+            DrawRecord(batch, particle, findBlock, findSquare);
+        }
+        return;
+    }
+    const size_t count = particles.size();
+    for (size_t i = 0; i < count; ++i) {
+        i += batch.Squares(batch.SquareBatch, particles.data() + i, count - i);
+        if (i == count) {
+            return;
+        }
+        DrawRecord(batch, particles[i], findBlock, findSquare);
+    }
+}
+
+// The particle kernel where the destination has one and `scaled` its sets (null otherwise).
+ParticlesKernel SquaresKernel(const SurfaceView& dest, const ScaledPatterns* scaled) {
+    return scaled != nullptr ? ParticlesKernelFor(dest.Layout) : nullptr;
+}
+
+ParticleSquares SquareBatch(const SurfaceView& dest, const ScaledPatterns* scaled, int32_t rowBegin,
+                            int32_t rowEnd) {
+    return ParticleSquares{dest.Pixels,
+                           dest.Pitch,
+                           dest.Width,
+                           rowBegin,
+                           rowEnd,
+                           RowPixels(dest),
+                           scaled != nullptr ? scaled->ParticleSets() : nullptr,
+                           scaled != nullptr ? scaled->ParticleStyles() : 0};
+}
+
 } // namespace
 
 bool CanDrawParticleRows(const SurfaceView& dest) {
@@ -221,7 +263,9 @@ void DrawParticlePasses(const SurfaceView& dest, const SurfaceView& source,
                           RowsKernelsFor(dest.Layout),
                           0,
                           dest.Height,
-                          RowPixels(dest)};
+                          RowPixels(dest),
+                          SquaresKernel(dest, &scaled),
+                          SquareBatch(dest, &scaled, 0, dest.Height)};
     DrawRecords(
         batch, particles,
         [&](int32_t pattern, int32_t width, int32_t height) {
@@ -242,17 +286,20 @@ void DrawParticleRows(const SurfaceView& dest, const ParticleRowSource& source,
         !scaled->PreparedFor(patternCount, source.Transparent, source.ColorKey)) {
         scaled = nullptr;
     }
-    const BatchDraw batch{dest,
-                          source.Source,
-                          source.Patterns,
-                          source.Transparent,
-                          source.ColorKey,
-                          AddKernelFor(dest.Layout),
-                          StackKernelFor(dest.Layout),
-                          RowsKernelsFor(dest.Layout),
-                          std::max(rowBegin, 0),
-                          std::min(rowEnd, dest.Height),
-                          RowPixels(dest)};
+    const BatchDraw batch{
+        dest,
+        source.Source,
+        source.Patterns,
+        source.Transparent,
+        source.ColorKey,
+        AddKernelFor(dest.Layout),
+        StackKernelFor(dest.Layout),
+        RowsKernelsFor(dest.Layout),
+        std::max(rowBegin, 0),
+        std::min(rowEnd, dest.Height),
+        RowPixels(dest),
+        SquaresKernel(dest, scaled),
+        SquareBatch(dest, scaled, std::max(rowBegin, 0), std::min(rowEnd, dest.Height))};
     DrawRecords(
         batch, particles,
         [scaled](int32_t pattern, int32_t width, int32_t height) {

@@ -16,7 +16,7 @@
 // Whoever owns the source drops the blocks whenever its pixels or its patterns change.
 class ScaledPatterns {
   public:
-    static constexpr int32_t MaxSide = 32; // widest and tallest block
+    static constexpr int32_t MaxSide = blend_kernels::MaxSquareSide; // widest and tallest block
 
     // Drops every block.
     void Clear();
@@ -54,6 +54,12 @@ class ScaledPatterns {
     // Makes every square block of every pattern (of those given to Prepare) that can be made.
     void MakeSquares(const SurfaceView& source, const TRect* patterns);
 
+    // The particle sets (blend_kernels::ParticleSetLayout) of the styles whose three patterns
+    // are given, by style * MaxSide + side - 1, null where not made; a set is made with the last
+    // of its three square blocks. Reads only, as Existing.
+    const uint8_t* const* ParticleSets() const { return setPointers_.data(); }
+    uint32_t ParticleStyles() const { return static_cast<uint32_t>(patternCount_ / 3); }
+
   private:
     // The fountain draws squares: their slots lie together, apart from the other shapes'.
     std::unique_ptr<uint32_t[]>& SlotOf(int32_t index, int32_t width, int32_t height) {
@@ -66,9 +72,12 @@ class ScaledPatterns {
     }
     const uint32_t* Build(std::unique_ptr<uint32_t[]>& slot, int32_t width, int32_t height,
                           const SurfaceView& source, const TRect& sourceRect);
+    void MakeSet(int32_t style, int32_t side);
 
     std::vector<std::unique_ptr<uint32_t[]>> squares_;
     std::vector<std::unique_ptr<uint32_t[]>> blocks_;
+    std::vector<std::unique_ptr<uint8_t[]>> sets_;
+    std::vector<const uint8_t*> setPointers_; // sets_' addresses, for the kernels
     int32_t patternCount_ = 0;
     bool keyEnabled_ = false;
     uint32_t colorKey_ = 0;
