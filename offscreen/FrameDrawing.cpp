@@ -33,6 +33,12 @@ void PauseBriefly() {
 #endif
 }
 
+// How long a thread with a processor of its own spins before it sleeps: longer than a frame's
+// round among the drawing threads, so that they do not sleep between frames (at 50 microseconds
+// they did, from about eight threads on, and every frame paid a wake-up: 8 processors, 33
+// microseconds a frame against 21 at 200).
+constexpr int SpinMicroseconds = 200;
+
 // A counter that only grows, and waiting for it to reach a value: spinning for a short while,
 // then sleeping until the next Publish.
 class Sequence {
@@ -50,7 +56,8 @@ class Sequence {
         if (now >= wanted) {
             return now;
         }
-        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::microseconds(SpinMicroseconds);
         for (int round = 0; spin && now < wanted; ++round) {
             PauseBriefly();
             now = Value();
@@ -378,42 +385,45 @@ std::unique_ptr<FrameDrawing> FrameDrawing::Create(int32_t threads, int32_t walk
                                             source, std::move(deliver));
 }
 
-// Measured with a full pool (bench/render-speed.sh's settings, 3000 to 6000 frames at 60 frames
-// per second, medians of five to nine interleaved runs under taskset on a shared 15-core machine),
-// in microseconds a frame:
-//   2 processors: 2 threads 76, 3 77, 4 78 (without spinning; 92 to 96 with it);
-//   4 processors: 3 threads 44 to 47, 4 41 (4 without spinning), 5 54;
-//   15 processors, the earlier kernels (one thread 108): 5 threads 31 to 32, 6 30 to 32, 7 31 to
-//   34, 8 41 to 57, 11 87, 15 121; with a row in one vector (one thread 91), 4 threads 31, 7 41.
-//   later, 4 processors, quiet (five interleaved runs): 3 threads 36, 4 threads 41, 2 threads 47.
-// Up to three processors one thread each, sharing with the walk (waits then sleep rather than
-// spin, see ThreadedFrames); from four one fewer than processors, so that every thread spins on a
-// processor of its own; and at most five, where the walk of the frames (some 25 microseconds a
-// frame) is the limit, four threads keep up with it, and more only wait, each costing the walking
-// thread a wake-up.
+// Measured with a full pool (bench/render-speed.sh's settings, 8000 frames, medians of seven
+// interleaved runs under taskset on a quiet 15-core machine, with the particle kernels that draw
+// a frame in about 51 microseconds on one thread), in microseconds a frame, d drawing and w
+// walking threads beside the calling one:
+//   2 processors: d1 51, d2 41, d3 34, d4 34, d5 32, d3 w1 34 (none spins: too few processors);
+//   3 processors: d2 22.7 (spinning), d2 w1 25.7, d3 32, d4 29.5;
+//   4 processors: d3 22.5, d2 22.8, d2 w1 22.4, d3 w1 28, d4 31;
+//   5 processors: d3 w1 19.5, d2 w2 21.4, d3 21.6, d4 21.5;
+//   6 processors: d3 w2 17.1, d3 w1 20.4, d4 w1 20.2, d4 21.8, d5 21.6;
+//   8 processors: d4 w3 15.2, d4 w2 16.1, d5 w2 16.2, d3 w2 16.6, d5 20.9, d6 21.5;
+//   15 processors: d5 w7 12.2, d5 w9 12.3, d6 w8 12.5, d7 w7 12.1, d5 w2 15.3, d7 21.
+// So: on two processors four drawing threads, waiting by sleeping (more frames in flight cover
+// the scheduler's delays); on three and four one fewer than the processors, each spinning on one
+// of its own; from five every processor busy, about half of them drawing (at most five, which
+// keep up with the walk) and the rest walking beside the calling thread.
 int32_t DrawingThreadsForProcessors(int32_t processors) {
-    if (processors <= 3) {
-        return std::max(processors, 1);
+    if (processors <= 1) {
+        return 1;
     }
-    return std::min(processors - 1, 5);
+    if (processors == 2) {
+        return 4;
+    }
+    if (processors <= 4) {
+        return processors - 1;
+    }
+    return std::min((processors + 1) / 2, 5);
 }
 
 int32_t DefaultDrawingThreads() {
     return DrawingThreadsForProcessors(AvailableProcessors());
 }
 
-// Measured as above, on 15 processors under a load of 2 to 11 from other work (seven interleaved
-// runs each): the default five drawing threads 25 to 30 microseconds a frame with the walk on the
-// calling thread alone, 23 to 24 with two walking beside it; seven drawing threads (waiting longer
-// between frames than their spin) 27 alone, 21 with three walking, 26 with four walking and eight
-// drawing. On 8 processors, with none left over, two walking threads made it several times slower
-// (139 against 27): a walk waits for every part, and a part's thread that waits for a processor
-// holds it up (the calling thread now takes over a part not yet begun, which took a load of 20
-// busy processes on 15 processors from 954 to 333, against 417 without walking threads). So: two
-// at most, and only where two processors are left beside every drawing and walking thread and the
-// calling one.
+// The walk's parts (see DrawingThreadsForProcessors for the figures): every processor left
+// beside the drawing threads and the calling one, at most seven (more measured no faster). A
+// part's thread that waits for a processor holds the walk up (the calling thread takes over only a
+// part not yet begun), so on a machine busy with other work the frames go to the calling thread
+// alone (ThreadsOrCaller).
 int32_t WalkingThreadsForProcessors(int32_t processors, int32_t drawing) {
-    return std::clamp(processors - 3 - drawing, 0, 2);
+    return std::clamp(processors - 1 - drawing, 0, 7);
 }
 
 int32_t WalkingThreadsFor(int32_t drawing) {
@@ -447,7 +457,12 @@ int32_t WalkingThreadsFor(int32_t) {
 
 // The caller's first frame waits for the frames still on the threads, so its timing starts a
 // frame late.
-bool ThreadsOrCaller::KeepCaller() {
+bool ThreadsOrCaller::CallerWins(bool byFar) {
+    // Kept twice as long as the last time where the calling thread won that look too and this one
+    // by far: a busy machine, not the small pool of a run's first frames, which grows.
+    keptCaller_ =
+        byFar && wonLast_ ? std::min(2 * keptCaller_, MostKeptCallerFrames) : KeptCallerFrames;
+    wonLast_ = true;
     threads_ = false;
     phase_ = Phase::Keep;
     frames_ = 0;
@@ -456,14 +471,28 @@ bool ThreadsOrCaller::KeepCaller() {
 
 bool ThreadsOrCaller::Next(Clock::time_point now) {
     ++frames_;
-    // A look at the threads after the calling thread won: lost already once it has cost twice
-    // what the calling thread took for as many frames.
-    if (callerFrame_ != Clock::duration::zero() &&
-        (phase_ == Phase::Settle || phase_ == Phase::TimeThreads)) {
-        const int32_t looked = phase_ == Phase::Settle ? frames_ : SettleFrames + frames_;
-        if (now - lookStart_ > 2 * looked * callerFrame_) {
-            keptCaller_ = std::min(2 * keptCaller_, MostKeptCallerFrames);
-            return KeepCaller();
+    if (phase_ == Phase::Settle || phase_ == Phase::TimeThreads) {
+        ++looked_;
+        if (!begun_) { // the first frame of the run: the time starts here
+            begun_ = true;
+            lookStart_ = now;
+            looked_ = 0;
+        }
+        const Clock::duration looking = now - lookStart_;
+        // A look at the threads after the calling thread's stretch: lost by far already once it
+        // has cost twice what the calling thread took for as many frames at the stretch's end.
+        // Not judged before the threads have settled: the first frames wake them, and after a
+        // long sleep the processors they wake on may take a while to come up to speed.
+        if (callerFrame_ != Clock::duration::zero() && looked_ >= LookedBeforeJudged &&
+            looking > 2 * looked_ * callerFrame_) {
+            return CallerWins(true);
+        }
+        // A look that takes long is timed on the frames it had.
+        if (looking > MostLook && looked_ > 0) {
+            threadsTime_ = looking * TimedFrames / looked_;
+            phase_ = Phase::TimeCaller;
+            frames_ = 0;
+            return false;
         }
     }
     switch (phase_) {
@@ -489,24 +518,41 @@ bool ThreadsOrCaller::Next(Clock::time_point now) {
             const Clock::duration callerTime = now - start_;
             // Clearly faster: a tenth, so that a noisy comparison keeps the threads.
             if (callerTime * 10 < threadsTime_ * 9) {
-                // Kept twice as long as the last time if the calling thread won that one too.
-                const bool again = callerFrame_ != Clock::duration::zero();
-                callerFrame_ = callerTime / TimedFrames;
-                keptCaller_ =
-                    again ? std::min(2 * keptCaller_, MostKeptCallerFrames) : KeptCallerFrames;
-                return KeepCaller();
+                return CallerWins(callerTime * 2 < threadsTime_);
             }
+            wonLast_ = false;
             callerFrame_ = Clock::duration::zero();
+            lostCallerFrame_ = callerTime / TimedFrames;
             threads_ = true;
             phase_ = Phase::Keep;
             frames_ = 0;
+            start_ = now;
             return true;
         }
         return false;
     case Phase::Keep:
+        if (!threads_ && frames_ == keptCaller_ - TimedFrames) {
+            start_ = now;
+        }
+        // Load that comes while the threads keep the frames: once a stretch of them costs twice
+        // what the calling thread took when it lost, it is timed against the calling thread again.
+        if (threads_ && frames_ % TimedFrames == 0) {
+            if (now - start_ > 2 * TimedFrames * lostCallerFrame_) {
+                threadsTime_ = now - start_;
+                phase_ = Phase::TimeCaller;
+                frames_ = 0;
+                return false;
+            }
+            start_ = now;
+        }
         if (frames_ >= (threads_ ? KeptThreadsFrames : keptCaller_)) {
+            if (!threads_) {
+                // What a frame costs the calling thread now: the pool may have grown since.
+                callerFrame_ = (now - start_) / TimedFrames;
+            }
             phase_ = Phase::Settle;
             frames_ = 0;
+            looked_ = 0;
             lookStart_ = now;
             return true;
         }

@@ -67,9 +67,14 @@ class FrameDrawing : public PoolWalker {
 // comparison. The pictures are the same either way; only the time differs.
 //
 // On a busy machine a frame on the threads can cost many times one on the calling thread, so the
-// comparisons themselves must stay cheap there: each time the calling thread wins again it keeps
-// the frames twice as long (up to MostKeptCallerFrames), and a look at the threads that has
-// already cost twice what the calling thread took for as many frames ends there, as lost.
+// looks at them must stay cheap there: a look that has already cost twice what the calling thread
+// took for as many frames at the end of its stretch (timed there, as the pool grows and its frames
+// cost more) ends there, lost by far; a look that has taken MostLook (the first one of a run has
+// nothing to be judged against) is timed on the frames it had; each time the calling thread wins
+// by far again it keeps the frames twice as long, up to MostKeptCallerFrames. And while the
+// threads keep the frames, a stretch of them that costs twice what the calling thread took when
+// it lost has them timed against it again at once (load that came later, or a first look won
+// with a pool too small to tell).
 class ThreadsOrCaller {
   public:
     using Clock = std::chrono::steady_clock;
@@ -78,22 +83,28 @@ class ThreadsOrCaller {
     // made it faster may pass (and a small pool, which it draws faster too, grows).
     static constexpr int32_t SettleFrames = 32, TimedFrames = 32;
     static constexpr int32_t KeptThreadsFrames = 2048, KeptCallerFrames = 256;
-    static constexpr int32_t MostKeptCallerFrames = 16384;
+    static constexpr int32_t MostKeptCallerFrames = 16384, LookedBeforeJudged = 32;
+    static constexpr std::chrono::milliseconds MostLook{10};
 
     // Called once per frame, at its end; whether the next frame goes to the threads.
     bool Next(Clock::time_point now);
 
   private:
     enum class Phase : uint8_t { Settle, TimeThreads, TimeCaller, Keep };
-    bool KeepCaller();
+    bool CallerWins(bool byFar);
     Phase phase_ = Phase::Settle;
     int32_t frames_ = 0; // in this phase
     bool threads_ = true;
-    int32_t keptCaller_ = KeptCallerFrames; // the next time the calling thread wins
+    bool wonLast_ = false;                  // the calling thread, the last look
+    int32_t keptCaller_ = KeptCallerFrames; // frames the calling thread keeps
     Clock::time_point start_{};
+    bool begun_ = false;
+    int32_t looked_ = 0;            // frames on the threads since lookStart_
     Clock::time_point lookStart_{}; // when the threads' settling began
     Clock::duration threadsTime_{};
-    Clock::duration callerFrame_{}; // one frame on the calling thread, at its last win; 0 none
+    Clock::duration callerFrame_{}; // one frame on the calling thread at the end of its stretch;
+                                    // 0 after the threads won
+    Clock::duration lostCallerFrame_{}; // one frame on the calling thread when the threads won
 };
 
 // The drawing threads that measured fastest with `processors` processors to run on (see

@@ -164,9 +164,10 @@ TEST(ThreadsOrCaller, TheCallingThreadKeepsTheFramesOnlyWhereClearlyFaster) {
 }
 
 // Where the threads are many times slower (a machine busy with other work), the looks at them
-// must not cost more than the calling thread saves: each lost look ends after one frame, and the
-// calling thread keeps the frames twice as long each time, up to a limit. Once the load passes,
-// the next look is a whole one again and gives the frames back to the threads.
+// must not cost more than the calling thread saves: each look lost by far ends once the threads
+// have settled, and the calling thread keeps the frames twice as long each time, up to a limit.
+// Once the load passes, the next look is a whole one again and gives the frames back to the
+// threads.
 TEST(ThreadsOrCaller, OnABusyMachineTheLooksAtTheThreadsGetShortAndRare) {
     using Clock = ThreadsOrCaller::Clock;
     using Us = std::chrono::microseconds;
@@ -181,22 +182,52 @@ TEST(ThreadsOrCaller, OnABusyMachineTheLooksAtTheThreadsGetShortAndRare) {
         onThreads = choice.Next(now);
         answers += onThreads ? 'T' : 'C';
     };
-    std::string expected = std::string(Settle + Timed - 1, 'T') + std::string(Timed + 1, 'C');
+    // Each look (frames of a millisecond on the threads) is timed on the frames it had once it
+    // passed MostLook, against as many on the calling thread.
+    const int32_t looked = static_cast<int32_t>(Us(ThreadsOrCaller::MostLook).count() / 1000) + 1;
+    std::string expected;
     for (int32_t kept = ThreadsOrCaller::KeptCallerFrames;
          kept <= ThreadsOrCaller::MostKeptCallerFrames; kept *= 2) {
-        expected += std::string(kept, 'C') + 'T';
+        expected += std::string(looked, 'T') + std::string(Timed + 1 + kept, 'C');
     }
-    expected += std::string(ThreadsOrCaller::MostKeptCallerFrames, 'C') + 'T';
+    expected += std::string(looked, 'T') +
+                std::string(Timed + 1 + ThreadsOrCaller::MostKeptCallerFrames, 'C');
     while (answers.size() < expected.size()) {
         frame(Us(1000), Us(100));
     }
     EXPECT_EQ(answers, expected);
     // The load passes: the threads, three times as fast, get the frames after a whole look.
     answers.clear();
-    for (int32_t k = 0; k < Settle + 2 * Timed + 1; ++k) {
+    for (int32_t k = 0; k < Settle + 2 * Timed + 2; ++k) {
         frame(Us(30), Us(90));
     }
-    EXPECT_EQ(answers, std::string(Settle + Timed - 1, 'T') + std::string(Timed + 1, 'C') + 'T');
+    // (The first answer ends the last stretch on the calling thread.)
+    EXPECT_EQ(answers, std::string(Settle + Timed, 'T') + std::string(Timed + 1, 'C') + 'T');
+
+    // A run's first frames, with few particles, cost the calling thread little: it wins the first
+    // look. The next one is judged by what its frames cost at the end of its stretch, when the
+    // pool has grown, so the threads get the frames back instead of losing every look after.
+    choice = ThreadsOrCaller();
+    onThreads = true;
+    answers.clear();
+    const std::string look = std::string(Settle + Timed - 1, 'T') + std::string(Timed + 1, 'C');
+    const std::string won = look + std::string(ThreadsOrCaller::KeptCallerFrames, 'C') + 'T';
+    while (answers.size() < won.size() + look.size() + 1) {
+        const bool fewParticles = answers.size() < Settle + 2 * Timed;
+        frame(fewParticles ? Us(100) : Us(30), fewParticles ? Us(10) : Us(90));
+    }
+    EXPECT_EQ(answers, won + look + 'T');
+
+    // Load that comes while the threads keep the frames: within a stretch, the calling thread
+    // is timed against them and keeps the frames.
+    answers.clear();
+    for (int32_t k = 0; k < 2 * Timed + ThreadsOrCaller::KeptCallerFrames; ++k) {
+        frame(Us(1000), Us(100));
+    }
+    EXPECT_LE(answers.find('C'), static_cast<size_t>(Timed));
+    EXPECT_NE(answers.find(std::string(Timed + ThreadsOrCaller::KeptCallerFrames, 'C')),
+              std::string::npos)
+        << answers;
 }
 
 TEST(ThreadedRender, FormatsWithoutKernelsAndOneThreadDrawOnTheCallingThread) {
