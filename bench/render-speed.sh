@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # render-speed.sh [BASE_COMMIT]: glowmote-render's frame rate with a full pool (particles that
 # hardly shrink, writing only a trace to /dev/null) on one thread, on the default threads and on
-# one thread per core, beside the same run of an earlier commit (default 4b958b2, before the
-# drawing on threads), built next to this tree in build/bench-base. Five rounds, interleaved so that a busy machine slows every variant alike;
+# one thread per core, beside the same run of an earlier commit (default 66b0674, before the
+# particle kernels and the shared walk), built next to this tree in build/bench-base. Five rounds, interleaved so that a busy machine slows every variant alike;
 # prints each variant's median and the ratios to the earlier commit.
 # Needs a native build of this tree (scripts/build native). GLOWMOTE_JOBS caps the build's jobs,
 # FRAMES (default 6000) and ROUNDS (default 5) the runs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-base=${1:-4b958b2}
+base=${1:-66b0674}
 frames=${FRAMES:-6000}
 rounds=${ROUNDS:-5}
 jobs=${GLOWMOTE_JOBS:-4}

@@ -301,12 +301,12 @@ constexpr OptionRow Table[] = {
      .Help = "draws N frames at once on N threads, 1 to 64, while the next frames are\n"
              "worked out; the same bytes for every N. Default: the count that measured\n"
              "fastest for the processors the process may run on (its affinity mask and\n"
-             "CPU quota): one per processor up to 3, then one fewer, at most 5. A larger\n"
-             "N starts only the default. Where two processors are left beside them, up\n"
-             "to 2 more threads share working each frame out. Where the thread that\n"
-             "works the frames out draws faster alone (a machine busy with other work),\n"
-             "it draws them, until it is timed against the threads again. pal8 and the\n"
-             "Windows build draw on one thread.",
+             "CPU quota): 4 on two processors, one fewer than the processors on three\n"
+             "and four, from five about half of them, at most 5, with the others (at\n"
+             "most 7) sharing working each frame out. A larger N starts only the\n"
+             "default. Where the thread that works the frames out draws faster alone (a\n"
+             "machine busy with other work), it draws them, until it is timed against\n"
+             "the threads again. pal8 and the Windows build draw on one thread.",
      .NeedsRun = true},
     {.Name = "--video",
      .Argument = "FILE",
