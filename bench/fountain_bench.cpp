@@ -38,6 +38,14 @@ struct Run {
         Tick += FrameMilliseconds;
         FrameStep(*State, Values, Random, Tick, 255, Canvas);
     }
+    // Every slot live and none retiring (no shrinking).
+    void FillPool() {
+        Values.SizeDecay = 0;
+        StartFountain(*State, Random, 12345, Tick);
+        while (CountLiveParticles(*State) < ParticleCount) {
+            Step();
+        }
+    }
 };
 
 // False, with the benchmark skipped, if the processor cannot run the level.
@@ -55,11 +63,7 @@ void BM_FrameStepFullPool(benchmark::State& benchState, SimdLevel level) {
         return;
     }
     Run run;
-    run.Values.SizeDecay = 0;
-    StartFountain(*run.State, run.Random, 12345, run.Tick);
-    while (CountLiveParticles(*run.State) < ParticleCount) {
-        run.Step();
-    }
+    run.FillPool();
     for (auto _ : benchState) {
         run.Step();
     }
@@ -90,11 +94,7 @@ void BM_WalkFullPool(benchmark::State& benchState, SimdLevel level, int32_t part
         return;
     }
     Run run;
-    run.Values.SizeDecay = 0;
-    StartFountain(*run.State, run.Random, 12345, run.Tick);
-    while (CountLiveParticles(*run.State) < ParticleCount) {
-        run.Step();
-    }
+    run.FillPool();
     FountainState& state = *run.State;
     FreeSlots free[ParticleCount / PartAlignment];
     for (auto _ : benchState) {
