@@ -69,128 +69,124 @@ template <class FindBlock, class FindSquare>
                                               FindSquare&& findSquare) {
     const int64_t patternCount = static_cast<int64_t>(batch.Patterns.size());
     const auto styles = static_cast<uint32_t>(patternCount / 3); // those with all three patterns
-    {
-        const TRect& rect = particle.DestRect;
-        // Nearly every particle: a square of a block's size wholly inside the surface's columns,
-        // of a style on the sheet, its blocks made (many lie across the bottom edge, where the
-        // fountain's particles come to rest). Straight to the kernel for its count of passes, in
-        // whole vectors where its rows have room for them.
-        if (batch.ByCount != nullptr && rect.Left >= 0 && rect.Right <= batch.Dest.Width) {
-            const int32_t side = rect.Right - rect.Left;
-            const auto style = static_cast<uint32_t>(particle.Style);
-            if (side > 0 && side <= ScaledPatterns::MaxSide &&
-                int64_t{rect.Bottom} - rect.Top == side && style < styles) {
-                const int32_t top = std::max(rect.Top, batch.RowBegin);
-                const int32_t bottom = std::min(rect.Bottom, batch.RowEnd);
-                if (bottom <= top) {
-                    return;
-                }
-                const intptr_t stride = ScaledPatterns::Stride(side);
-                const intptr_t offset = (top - rect.Top) * stride;
-                const uint32_t* sources[MaxStack];
-                uint32_t scales[MaxStack];
-                uint32_t wanted = 0;
-                uint32_t missing = 0;
-                int32_t count = 0;
-                for (int32_t k = 0; k < MaxStack; ++k) {
-                    const uint32_t bit =
-                        ((particle.Kept >> k) & 1) & uint32_t{particle.Alpha[k] > 0};
-                    const uint32_t* block = findSquare(static_cast<int32_t>(style) * 3 + k, side);
-                    wanted |= bit << k;
-                    missing |= uint32_t{block == nullptr} << k;
-                    sources[count] = block + offset;
-                    scales[count] = DirectScale(particle.Alpha[k]);
-                    count += static_cast<int32_t>(bit);
-                }
-                if ((wanted & missing) == 0) [[likely]] {
-                    if (count != 0) {
-                        batch.ByCount[count - 1](PixelAddress(batch.Dest, rect.Left, top),
-                                                 batch.Dest.Pitch, sources, scales, stride, side,
-                                                 bottom - top,
-                                                 rect.Left + stride <= batch.RowPixels);
-                    }
-                    return;
-                }
+    const TRect& rect = particle.DestRect;
+    // Nearly every particle: a square of a block's size wholly inside the surface's columns,
+    // of a style on the sheet, its blocks made (many lie across the bottom edge, where the
+    // fountain's particles come to rest). Straight to the kernel for its count of passes, in
+    // whole vectors where its rows have room for them.
+    if (batch.ByCount != nullptr && rect.Left >= 0 && rect.Right <= batch.Dest.Width) {
+        const int32_t side = rect.Right - rect.Left;
+        const auto style = static_cast<uint32_t>(particle.Style);
+        if (side > 0 && side <= ScaledPatterns::MaxSide &&
+            int64_t{rect.Bottom} - rect.Top == side && style < styles) {
+            const int32_t top = std::max(rect.Top, batch.RowBegin);
+            const int32_t bottom = std::min(rect.Bottom, batch.RowEnd);
+            if (bottom <= top) {
+                return;
             }
-        }
-        const int32_t left = std::max(rect.Left, 0);
-        const int32_t right = std::min(rect.Right, batch.Dest.Width);
-        const int32_t top = std::max(rect.Top, batch.RowBegin);
-        const int32_t bottom = std::min(rect.Bottom, batch.RowEnd);
-        // Nothing of the particle reaches these rows, by the blocks or by the general path.
-        if (right <= left || bottom <= top) {
-            return;
-        }
-        const int64_t width = int64_t{rect.Right} - rect.Left;
-        const int64_t height = int64_t{rect.Bottom} - rect.Top;
-        const bool small = width <= ScaledPatterns::MaxSide && height <= ScaledPatterns::MaxSide;
-        const intptr_t stride = small ? ScaledPatterns::Stride(static_cast<int32_t>(width)) : 0;
-        const intptr_t offset = small ? (top - rect.Top) * stride + (left - rect.Left) : 0;
-        // A square wholly inside the surface's columns, with room in its rows for the padding of
-        // its blocks, is added in whole vectors.
-        const bool padded = small && rect.Left >= 0 && rect.Right <= batch.Dest.Width &&
-                            rect.Left + stride <= batch.RowPixels;
-        uint8_t* const at = PixelAddress(batch.Dest, left, top);
-        const uint32_t* sources[MaxStack];
-        uint32_t scales[MaxStack];
-        int32_t count = 0;
-        const int32_t style = particle.Style;
-        if (small && width == height && style >= 0 && int64_t{style} * 3 + 2 < patternCount) {
-            const auto side = static_cast<int32_t>(width);
-            const uint32_t* blocks[MaxStack];
+            const intptr_t stride = ScaledPatterns::Stride(side);
+            const intptr_t offset = (top - rect.Top) * stride;
+            const uint32_t* sources[MaxStack];
+            uint32_t scales[MaxStack];
             uint32_t wanted = 0;
             uint32_t missing = 0;
+            int32_t count = 0;
             for (int32_t k = 0; k < MaxStack; ++k) {
                 const uint32_t bit = ((particle.Kept >> k) & 1) & uint32_t{particle.Alpha[k] > 0};
-                blocks[k] = findSquare(style * 3 + k, side);
+                const uint32_t* block = findSquare(static_cast<int32_t>(style) * 3 + k, side);
                 wanted |= bit << k;
-                missing |= uint32_t{blocks[k] == nullptr} << k;
+                missing |= uint32_t{block == nullptr} << k;
+                sources[count] = block + offset;
+                scales[count] = DirectScale(particle.Alpha[k]);
+                count += static_cast<int32_t>(bit);
             }
             if ((wanted & missing) == 0) [[likely]] {
-                for (int32_t k = 0; k < MaxStack; ++k) {
-                    sources[count] = blocks[k] + offset;
-                    scales[count] = DirectScale(particle.Alpha[k]);
-                    count += static_cast<int32_t>((wanted >> k) & 1);
-                }
-                if (batch.ByCount != nullptr && count != 0) [[likely]] {
-                    batch.ByCount[count - 1](at, batch.Dest.Pitch, sources, scales, stride,
-                                             right - left, bottom - top, padded);
-                } else {
-                    AddBlocks(batch, at, sources, 0, scales, count, stride, right - left,
-                              bottom - top, padded);
+                if (count != 0) {
+                    batch.ByCount[count - 1](PixelAddress(batch.Dest, rect.Left, top),
+                                             batch.Dest.Pitch, sources, scales, stride, side,
+                                             bottom - top, rect.Left + stride <= batch.RowPixels);
                 }
                 return;
             }
         }
-        for (int32_t k = 0; k < static_cast<int32_t>(PassesPerParticle); ++k) {
-            const int32_t alpha = particle.Alpha[k];
-            if (((particle.Kept >> k) & 1) == 0 || alpha <= 0) {
-                continue;
-            }
-            const int32_t pattern = PassPattern(particle.Style, k);
-            if (pattern < 0 || pattern >= patternCount) {
-                continue;
-            }
-            const uint32_t* block = small ? findBlock(pattern, static_cast<int32_t>(width),
-                                                      static_cast<int32_t>(height))
-                                          : nullptr;
-            if (block == nullptr) {
-                // The passes before it first, so that every pixel gets them in order.
-                AddBlocks(batch, at, sources, offset, scales, count, stride, right - left,
-                          bottom - top, padded);
-                count = 0;
-                BlendRectRows(batch.Dest, batch.Source, rect, batch.Patterns[pattern],
-                              ChooseBlend(batch.Dest, alpha), alpha, batch.Transparent,
-                              batch.ColorKey, batch.RowBegin, batch.RowEnd);
-                continue;
-            }
-            sources[count] = block;
-            scales[count] = DirectScale(alpha);
-            ++count;
-        }
-        AddBlocks(batch, at, sources, offset, scales, count, stride, right - left, bottom - top,
-                  padded);
     }
+    const int32_t left = std::max(rect.Left, 0);
+    const int32_t right = std::min(rect.Right, batch.Dest.Width);
+    const int32_t top = std::max(rect.Top, batch.RowBegin);
+    const int32_t bottom = std::min(rect.Bottom, batch.RowEnd);
+    // Nothing of the particle reaches these rows, by the blocks or by the general path.
+    if (right <= left || bottom <= top) {
+        return;
+    }
+    const int64_t width = int64_t{rect.Right} - rect.Left;
+    const int64_t height = int64_t{rect.Bottom} - rect.Top;
+    const bool small = width <= ScaledPatterns::MaxSide && height <= ScaledPatterns::MaxSide;
+    const intptr_t stride = small ? ScaledPatterns::Stride(static_cast<int32_t>(width)) : 0;
+    const intptr_t offset = small ? (top - rect.Top) * stride + (left - rect.Left) : 0;
+    // A square wholly inside the surface's columns, with room in its rows for the padding of
+    // its blocks, is added in whole vectors.
+    const bool padded = small && rect.Left >= 0 && rect.Right <= batch.Dest.Width &&
+                        rect.Left + stride <= batch.RowPixels;
+    uint8_t* const at = PixelAddress(batch.Dest, left, top);
+    const uint32_t* sources[MaxStack];
+    uint32_t scales[MaxStack];
+    int32_t count = 0;
+    const int32_t style = particle.Style;
+    if (small && width == height && style >= 0 && int64_t{style} * 3 + 2 < patternCount) {
+        const auto side = static_cast<int32_t>(width);
+        const uint32_t* blocks[MaxStack];
+        uint32_t wanted = 0;
+        uint32_t missing = 0;
+        for (int32_t k = 0; k < MaxStack; ++k) {
+            const uint32_t bit = ((particle.Kept >> k) & 1) & uint32_t{particle.Alpha[k] > 0};
+            blocks[k] = findSquare(style * 3 + k, side);
+            wanted |= bit << k;
+            missing |= uint32_t{blocks[k] == nullptr} << k;
+        }
+        if ((wanted & missing) == 0) [[likely]] {
+            for (int32_t k = 0; k < MaxStack; ++k) {
+                sources[count] = blocks[k] + offset;
+                scales[count] = DirectScale(particle.Alpha[k]);
+                count += static_cast<int32_t>((wanted >> k) & 1);
+            }
+            if (batch.ByCount != nullptr && count != 0) [[likely]] {
+                batch.ByCount[count - 1](at, batch.Dest.Pitch, sources, scales, stride,
+                                         right - left, bottom - top, padded);
+            } else {
+                AddBlocks(batch, at, sources, 0, scales, count, stride, right - left, bottom - top,
+                          padded);
+            }
+            return;
+        }
+    }
+    for (int32_t k = 0; k < static_cast<int32_t>(PassesPerParticle); ++k) {
+        const int32_t alpha = particle.Alpha[k];
+        if (((particle.Kept >> k) & 1) == 0 || alpha <= 0) {
+            continue;
+        }
+        const int32_t pattern = PassPattern(particle.Style, k);
+        if (pattern < 0 || pattern >= patternCount) {
+            continue;
+        }
+        const uint32_t* block =
+            small ? findBlock(pattern, static_cast<int32_t>(width), static_cast<int32_t>(height))
+                  : nullptr;
+        if (block == nullptr) {
+            // The passes before it first, so that every pixel gets them in order.
+            AddBlocks(batch, at, sources, offset, scales, count, stride, right - left, bottom - top,
+                      padded);
+            count = 0;
+            BlendRectRows(batch.Dest, batch.Source, rect, batch.Patterns[pattern],
+                          ChooseBlend(batch.Dest, alpha), alpha, batch.Transparent, batch.ColorKey,
+                          batch.RowBegin, batch.RowEnd);
+            continue;
+        }
+        sources[count] = block;
+        scales[count] = DirectScale(alpha);
+        ++count;
+    }
+    AddBlocks(batch, at, sources, offset, scales, count, stride, right - left, bottom - top,
+              padded);
 }
 
 // Most particles through the level's particle kernel, the others one by one.

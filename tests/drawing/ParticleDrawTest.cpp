@@ -69,6 +69,24 @@ const std::vector<TRect> Patterns = {
     {0, 0, 20, 20},   {20, 0, 40, 20}, {40, 0, 60, 20}, {0, 20, 20, 40},  {20, 20, 40, 40},
     {40, 20, 60, 40}, {0, 40, 20, 60}, {5, 5, 6, 6},    {30, 10, 33, 50}, {50, 50, 70, 70}};
 
+// What the particles draw, as each of their passes draws by the plain reference, one by one.
+void DrawOneByOne(GuardedSurface& expected, const GuardedSurface& source,
+                  const std::vector<ParticlePasses>& particles, bool key, uint32_t colorKey) {
+    UseBlendKernels(nullptr);
+    for (const ParticlePasses& particle : particles) {
+        AdditivePass passes[PassesPerParticle];
+        const size_t count = ExpandParticlePasses(particle, passes);
+        for (size_t k = 0; k < count; ++k) {
+            const AdditivePass& pass = passes[k];
+            if (pass.PatternIndex >= 0 &&
+                pass.PatternIndex < static_cast<int32_t>(Patterns.size())) {
+                DrawAdditive(expected.View, pass.DestRect, Patterns[pass.PatternIndex], source.View,
+                             key, colorKey, pass.Alpha);
+            }
+        }
+    }
+}
+
 TEST_P(ParticleDrawTest, ParticlesMatchTheirPassesDrawnOneByOne) {
     std::mt19937 random(7);
     for (const Format& format : Formats) {
@@ -90,19 +108,7 @@ TEST_P(ParticleDrawTest, ParticlesMatchTheirPassesDrawnOneByOne) {
                 RandomParticles(random, Uniform(random, 1, 150));
 
             GuardedSurface expected = dest;
-            UseBlendKernels(nullptr);
-            for (const ParticlePasses& particle : particles) {
-                AdditivePass passes[PassesPerParticle];
-                const size_t count = ExpandParticlePasses(particle, passes);
-                for (size_t k = 0; k < count; ++k) {
-                    const AdditivePass& pass = passes[k];
-                    if (pass.PatternIndex >= 0 &&
-                        pass.PatternIndex < static_cast<int32_t>(Patterns.size())) {
-                        DrawAdditive(expected.View, pass.DestRect, Patterns[pass.PatternIndex],
-                                     source.View, key, colorKey, pass.Alpha);
-                    }
-                }
-            }
+            DrawOneByOne(expected, source, particles, key, colorKey);
             UseInstructionSet(GetParam());
             GuardedSurface whole = dest;
             DrawParticlePasses(whole.View, source.View, Patterns, scaled, particles, key, colorKey);
@@ -156,16 +162,7 @@ TEST_P(ParticleDrawTest, EveryWidthAtEveryColumnMatchesItsPasses) {
                     7});
             }
             GuardedSurface expected = dest;
-            UseBlendKernels(nullptr);
-            for (const ParticlePasses& particle : particles) {
-                AdditivePass passes[PassesPerParticle];
-                const size_t count = ExpandParticlePasses(particle, passes);
-                for (size_t k = 0; k < count; ++k) {
-                    DrawAdditive(expected.View, passes[k].DestRect,
-                                 Patterns[passes[k].PatternIndex], source.View, true, 0,
-                                 passes[k].Alpha);
-                }
-            }
+            DrawOneByOne(expected, source, particles, true, 0);
             UseInstructionSet(GetParam());
             // The same in memory that ends with the last row's pitch, where a vector that left
             // its row past the last one would show (under AddressSanitizer).

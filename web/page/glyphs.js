@@ -14,6 +14,7 @@ const Unseen = /^[\p{White_Space}\p{M}\p{Cc}\p{Cs}\p{Default_Ignorable_Code_Poin
 
 let context = null;
 const known = new Map();
+let placeholders = null; // NoGlyph's measures in each family
 
 function measure(text, family) {
     context.font = `32px ${family}`;
@@ -31,10 +32,11 @@ function hasGlyph(character) {
     if (!known.has(character)) {
         if (!context) {
             context = new OffscreenCanvas(1, 1).getContext('2d');
+            placeholders = Families.map((family) => measure(NoGlyph, family));
         }
-        known.set(character, Families.some((family) => {
-            const placeholder = measure(NoGlyph, family);
-            return measure(character, family).some((value, i) => value !== placeholder[i]);
+        known.set(character, Families.some((family, f) => {
+            const measured = measure(character, family);
+            return measured.some((value, i) => value !== placeholders[f][i]);
         }));
     }
     return known.get(character);

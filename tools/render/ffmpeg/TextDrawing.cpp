@@ -250,10 +250,11 @@ struct TextDrawing::Fonts {
         for (size_t i = 0; i < text.size(); ++i) {
             // A character that draws nothing goes with the run it is in, whose shaping it
             // steers (a joiner, a selector) and which hides it; no font need have it.
-            const bool joinsRun = DefaultIgnorable(text[i]) && !runs.empty() &&
-                                  runs.back().Start + runs.back().Length == i;
+            const bool ignorable = DefaultIgnorable(text[i]);
+            const bool joinsRun =
+                ignorable && !runs.empty() && runs.back().Start + runs.back().Length == i;
             size_t font = joinsRun ? runs.back().Font : FontFor(text[i]);
-            if (font == std::string::npos && DefaultIgnorable(text[i])) {
+            if (font == std::string::npos && ignorable) {
                 font = 0;
             }
             if (font == std::string::npos) {
